@@ -1,0 +1,52 @@
+// The line range copy.
+#include "app/line_copy.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/messages.h"
+
+namespace pelkavorsin {
+
+int copyLineRange(const CopyRequest& request, TextWriter& console) {
+  TextReader input;
+  if (input.open(request.inputfile) != 0) {
+    console.writeText(msg::withName(msg::kInputNotFound, request.inputfile));
+    return kExitInputNotFound;
+  }
+  TextWriter output;
+  if (output.create(request.outputfile) != 0) {
+    console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
+    input.close();
+    return kExitOutputNotCreated;
+  }
+  console.writeText(msg::withName(msg::kOutputCreated, request.outputfile));
+
+  // Lines before the first one are read and dropped, but never past the last one; a first line
+  // of 0 or below starts with line 1. Nothing is read when the last line is 0 or below.
+  const std::int64_t last = request.letzteZeile;
+  if (last > 0) {
+    const std::int64_t first = std::max<std::int64_t>(request.ersteZeile, 1);
+    const auto toSkip = static_cast<std::uint64_t>(std::min(first - 1, last));
+    if (input.skipLines(toSkip) == toSkip && first <= last) {
+      input.copyLines(static_cast<std::uint64_t>(last - first + 1), output);
+    }
+  }
+
+  // A read failure ends the copy first, so it is the one reported when both happen.
+  const int writeError = output.close();
+  int status = kExitCopied;
+  if (input.readError() != 0) {
+    console.writeText(msg::withName(msg::kReadFailed, request.inputfile));
+    status = kExitCopyFailed;
+  } else if (writeError != 0) {
+    console.writeText(msg::withName(msg::kWriteFailed, request.outputfile));
+    status = kExitCopyFailed;
+  } else {
+    console.writeText(msg::withName(msg::kResult, request.outputfile));
+  }
+  input.close();
+  return status;
+}
+
+}  // namespace pelkavorsin

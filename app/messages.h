@@ -1,0 +1,36 @@
+// Every text the program writes to the console, verbatim. "%s" marks where a file name goes.
+// Line feeds leave the console as CR LF; \a is the bell.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelkavorsin::msg {
+
+inline constexpr std::string_view kBanner = "Schreibt zusammenhaengende Zeilen aus einem File in ein neues.\n";
+inline constexpr std::string_view kUsage =
+    "Aufruf zur Parameteruebergabe:\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\n\n";
+inline constexpr std::string_view kPromptInput = "Input : ";
+inline constexpr std::string_view kPromptOutput = "Output : ";
+inline constexpr std::string_view kPromptFirst = "Rausschreiben ab Zeile : ";
+inline constexpr std::string_view kPromptLast = "Rausschreiben bis Zeile : ";
+inline constexpr std::string_view kSameName = "\n\aInputfile = Outputfile !Programmabbruch\a\a\n";
+inline constexpr std::string_view kBadNumber = "\nUngueltige Zeilennummer.\nProgrammabbruch!\n\a\a";
+inline constexpr std::string_view kInputEnded = "\nEingabe vorzeitig beendet.\nProgrammabbruch!\n\a\a";
+inline constexpr std::string_view kNameTooLong = "\nDateiname zu lang (hoechstens 255 Zeichen).\nProgrammabbruch!\n\a\a";
+
+inline constexpr std::string_view kInputNotFound = "\nInputfile '%s' nicht gefunden.\nProgrammabbruch!\n\a\a\a";
+inline constexpr std::string_view kOutputNotCreated = "\nOutputfile '%s' nicht angelegt.\nProgrammabbruch!\n\a\a";
+inline constexpr std::string_view kOutputCreated = "Outpufile '%s' angelegt.\n\n";
+inline constexpr std::string_view kResult = "\nErgebnisse in File %s geschrieben.\n";
+inline constexpr std::string_view kReadFailed = "\nFehler beim Lesen von Inputfile '%s'.\nProgrammabbruch!\n\a\a";
+inline constexpr std::string_view kWriteFailed = "\nFehler beim Schreiben in Outputfile '%s'.\nProgrammabbruch!\n\a\a";
+
+// The message with name in place of its "%s", byte for byte.
+inline std::string withName(std::string_view message, std::string_view name) {
+  std::string text(message);
+  if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+}  // namespace pelkavorsin::msg

@@ -1,0 +1,159 @@
+// The run parameters and the program's course: banner, command line or dialogue, checks, copy.
+#include "app/run_parameters.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "app/line_copy.h"
+#include "app/messages.h"
+#include "console/console.h"
+#include "console/file_system.h"
+
+namespace pelkavorsin {
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+// White space as the C library knows it: blank, tab, LF, VT, FF, CR.
+bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+std::int32_t saturate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0) return kMax;
+  if (value <= -2147483649.0) return kMin;
+  return static_cast<std::int32_t>(value);  // truncates toward zero
+}
+
+// Skips white space. Returns false when the input ends first.
+bool skipWhite(TextReader& in) {
+  for (int c; (c = in.peekChar()) >= 0; in.takeChar()) {
+    if (!isWhite(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::int32_t parseLineNumberArgument(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto at = [&](std::size_t k) { return k < n ? static_cast<unsigned char>(text[k]) : 0; };
+  while (i < n && isWhite(at(i))) ++i;
+  const std::size_t start = i;
+  if (at(i) == '+' || at(i) == '-') {
+    const bool negative = at(i) == '-';
+    ++i;
+    if (text.substr(i, 3) == "INF") return negative ? kMin : kMax;
+    if (text.substr(i, 3) == "NAN") return 0;
+  }
+  std::size_t digits = 0;
+  for (; isDigit(at(i)); ++i) ++digits;
+  if (at(i) == '.') {
+    for (++i; isDigit(at(i)); ++i) ++digits;
+  }
+  if (digits == 0) return 0;
+  if (at(i) == 'e' || at(i) == 'E') {
+    std::size_t k = i + 1;
+    if (at(k) == '+' || at(k) == '-') ++k;
+    if (isDigit(at(k))) {
+      while (isDigit(at(k))) ++k;
+      i = k;
+    }
+  }
+  // The accepted text is a plain decimal number; strtod (in the "C" locale the program never
+  // leaves) reads it exactly as a floating-point value, out-of-range exponents included.
+  const std::string number(text.substr(start, i - start));
+  return saturate(std::strtod(number.c_str(), nullptr));
+}
+
+AnswerResult readWord(TextReader& in, std::string& word) {
+  word.clear();
+  if (!skipWhite(in)) return AnswerResult::kEndOfInput;
+  for (int c; (c = in.peekChar()) >= 0 && !isWhite(c); in.takeChar()) {
+    if (word.size() == kMaxNameLength) return AnswerResult::kTooLong;
+    word.push_back(static_cast<char>(c));
+  }
+  return AnswerResult::kOk;
+}
+
+AnswerResult readWholeNumber(TextReader& in, std::int32_t& value) {
+  if (!skipWhite(in)) return AnswerResult::kEndOfInput;
+  const bool negative = in.peekChar() == '-';
+  if (negative || in.peekChar() == '+') in.takeChar();
+  if (!isDigit(in.peekChar())) return AnswerResult::kInvalid;
+  // Accumulated as a magnitude; anything past 2^31 is held there, so it saturates both ways.
+  std::int64_t magnitude = 0;
+  for (int c; isDigit(c = in.peekChar()); in.takeChar()) {
+    magnitude = std::min<std::int64_t>(magnitude * 10 + (c - '0'), std::int64_t{1} << 31);
+  }
+  value = negative ? static_cast<std::int32_t>(-magnitude)
+                   : static_cast<std::int32_t>(std::min<std::int64_t>(magnitude, kMax));
+  return AnswerResult::kOk;
+}
+
+namespace {
+
+// Writes the refusal that matches a failed answer and gives the exit status.
+int refuse(AnswerResult result, TextWriter& console) {
+  switch (result) {
+    case AnswerResult::kTooLong: console.writeText(msg::kNameTooLong); break;
+    case AnswerResult::kInvalid: console.writeText(msg::kBadNumber); break;
+    default: console.writeText(msg::kInputEnded); break;
+  }
+  return kExitRefused;
+}
+
+// Asks the four questions. Returns kExitCopied when all four were answered, else refuses.
+int askForRequest(TextReader& in, TextWriter& console, CopyRequest& request) {
+  console.writeText(msg::kUsage);
+  struct NameQuestion {
+    std::string_view prompt;
+    std::string* answer;
+  };
+  for (auto [prompt, answer] : {NameQuestion{msg::kPromptInput, &request.inputfile},
+                                NameQuestion{msg::kPromptOutput, &request.outputfile}}) {
+    console.writeText(prompt);
+    if (AnswerResult r = readWord(in, *answer); r != AnswerResult::kOk) return refuse(r, console);
+  }
+  struct NumberQuestion {
+    std::string_view prompt;
+    std::int32_t* answer;
+  };
+  for (auto [prompt, answer] : {NumberQuestion{msg::kPromptFirst, &request.ersteZeile},
+                                NumberQuestion{msg::kPromptLast, &request.letzteZeile}}) {
+    console.writeText(prompt);
+    if (AnswerResult r = readWholeNumber(in, *answer); r != AnswerResult::kOk) return refuse(r, console);
+  }
+  return kExitCopied;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console) {
+  console.writeText(msg::kBanner);
+  CopyRequest request;
+  if (args.size() == 4) {
+    request.inputfile = args[0];
+    request.outputfile = args[1];
+    request.ersteZeile = parseLineNumberArgument(args[2]);
+    request.letzteZeile = parseLineNumberArgument(args[3]);
+    if (request.inputfile.size() > kMaxNameLength || request.outputfile.size() > kMaxNameLength) {
+      return refuse(AnswerResult::kTooLong, console);
+    }
+  } else if (int status = askForRequest(in, console, request); status != kExitCopied) {
+    return status;
+  }
+
+  // Equal names, or two names of one file: creating the output would destroy the input.
+  if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
+    console.writeText(msg::kSameName);
+    sys::waitForKey();
+    return kExitRefused;
+  }
+  return copyLineRange(request, console);
+}
+
+}  // namespace pelkavorsin

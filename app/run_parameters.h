@@ -1,0 +1,37 @@
+// The run parameters: the number rule of the command line, the answer rules of the dialogue,
+// and the program's course from the banner to the end of the copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/copy_request.h"
+#include "textfile/text_streams.h"
+
+namespace pelkavorsin {
+
+// Reads a command-line line number: a decimal floating-point number (leading white space, an
+// optional sign, digits with an optional point and fraction, an optional exponent), truncated
+// toward zero. Text that does not begin with a number gives 0. After an explicit sign, INF and
+// NAN (capitals only) are read too. Values beyond the signed 32-bit range saturate; NAN gives 0.
+std::int32_t parseLineNumberArgument(std::string_view text);
+
+enum class AnswerResult { kOk, kEndOfInput, kInvalid, kTooLong };
+
+// Reads one word: skips white space, then takes everything up to the next white space, which
+// stays in the input. kTooLong as soon as the word exceeds kMaxNameLength bytes; kEndOfInput
+// when the input ends before a word begins.
+AnswerResult readWord(TextReader& in, std::string& word);
+
+// Reads one whole number: skips white space, then an optional sign directly followed by decimal
+// digits; the first other character stays in the input. kInvalid when no digit follows (a sign is
+// then taken); kEndOfInput when the input ends before the answer begins. Saturates to 32 bits.
+AnswerResult readWholeNumber(TextReader& in, std::int32_t& value);
+
+// The whole run: banner, parameters from args (the words after the program name) or from the
+// dialogue on in, the name checks, and the copy. Messages go to console. Returns the exit status.
+int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console);
+
+}  // namespace pelkavorsin

@@ -1,0 +1,18 @@
+// The console as the program sees it: the standard streams and one key press on the terminal.
+#pragma once
+
+namespace pelkavorsin::sys {
+
+int standardInputHandle();
+int standardOutputHandle();
+
+// True when the descriptor is an interactive console (a terminal), not a file, pipe or other device.
+bool isConsole(int fd);
+
+// Waits for one key press on the controlling terminal, read raw and without echo, and discards it.
+// Ctrl-C is read as a key; a key that sends several bytes (cursor, function, Alt+letter) is one
+// press and leaves nothing behind. The terminal settings are put back on every path, also when
+// SIGTERM, SIGHUP, SIGINT or SIGQUIT arrive during the wait. Returns at once without a terminal.
+void waitForKey();
+
+}  // namespace pelkavorsin::sys

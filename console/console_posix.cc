@@ -1,0 +1,94 @@
+// POSIX implementation of the console layer: the terminal stands in for the Windows console.
+#include "console/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <iterator>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pelkavorsin::sys {
+namespace {
+
+// How long the rest of a multi-byte key may trail its first byte. Terminals send a key's bytes
+// in one write; 50 ms leaves room for a slow remote line and is still far below a second press.
+constexpr int kKeyTailMillis = 50;
+
+constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// The terminal's settings while the wait has changed them, for the signal handler.
+int gTerminalFd = -1;
+struct termios gSavedSettings;
+
+extern "C" void restoreTerminalAndDie(int sig) {
+  if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedSettings);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+bool readOneByte(int fd, unsigned char* byte) {
+  for (;;) {
+    ssize_t n = ::read(fd, byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+// Takes the bytes that follow the first one of a key: the rest of an escape sequence (cursor and
+// function keys, Alt+letter) or of a multi-byte character.
+void drainKeyTail(int fd) {
+  unsigned char scratch[64];
+  struct pollfd p = {fd, POLLIN, 0};
+  while (::poll(&p, 1, kKeyTailMillis) > 0 && (p.revents & POLLIN)) {
+    if (::read(fd, scratch, sizeof scratch) <= 0) break;
+  }
+}
+
+}  // namespace
+
+int standardInputHandle() { return STDIN_FILENO; }
+int standardOutputHandle() { return STDOUT_FILENO; }
+
+bool isConsole(int fd) { return ::isatty(fd) == 1; }
+
+void waitForKey() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct termios saved;
+  if (::tcgetattr(fd, &saved) != 0) {
+    ::close(fd);
+    return;
+  }
+  gSavedSettings = saved;
+  gTerminalFd = fd;
+  struct sigaction restore = {};
+  restore.sa_handler = restoreTerminalAndDie;
+  sigemptyset(&restore.sa_mask);
+  struct sigaction previous[std::size(kRestoredSignals)];
+  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+    ::sigaction(kRestoredSignals[i], &restore, &previous[i]);
+  }
+
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &raw) == 0) {
+    unsigned char first;
+    if (readOneByte(fd, &first) && (first == 0x1B || first >= 0xC0)) drainKeyTail(fd);
+    ::tcsetattr(fd, TCSANOW, &saved);
+  }
+
+  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+    ::sigaction(kRestoredSignals[i], &previous[i], nullptr);
+  }
+  gTerminalFd = -1;
+  ::close(fd);
+}
+
+}  // namespace pelkavorsin::sys

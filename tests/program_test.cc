@@ -1,0 +1,210 @@
+// End-to-end runs of the built program: exact bytes of standard output and of the output file,
+// and the exit status, each run in a folder of its own with no terminal.
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/test_support.h"
+
+namespace pelkavorsin {
+namespace {
+
+using testing::kBannerBytes;
+using testing::readFile;
+using testing::runPelkavorsin;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::string kTenLines = "line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\nline 10\r\n";
+
+std::string created(const std::string& name) { return "Outpufile '" + name + "' angelegt.\r\n\r\n"; }
+std::string result(const std::string& name) { return "\r\nErgebnisse in File " + name + " geschrieben.\r\n"; }
+// Standard output of a run that copied into out.txt.
+const std::string kCopiedOut = kBannerBytes + created("out.txt") + result("out.txt");
+
+const std::string kUsageAndPrompts =
+    "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
+    "Input : Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : ";
+const std::string kSameName = "\r\n\aInputfile = Outputfile !Programmabbruch\a\a\r\n";
+const std::string kTooLong = "\r\nDateiname zu lang (hoechstens 255 Zeichen).\r\nProgrammabbruch!\r\n\a\a";
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;                   // bytes of in.txt in the run's folder
+  std::optional<std::string> before;   // out.txt before the run, if any
+  std::string stdinBytes;
+  std::string expectedOut;
+  std::optional<std::string> expectedFile;  // out.txt after the run; nothing: it must not exist
+  int status;
+  std::function<void(const TempDir&)> setup = nullptr;
+};
+
+std::string lines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+void runCases(const std::vector<RunCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", c.input);
+    if (c.before) writeFile(dir / "out.txt", *c.before);
+    if (c.setup) c.setup(dir);
+    auto run = runPelkavorsin(dir.path(), c.args, c.stdinBytes);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.out, c.expectedOut);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFile(dir / "out.txt"), c.expectedFile);
+    EXPECT_EQ(readFile(dir / "in.txt"), c.input) << "the input must never change";
+  }
+}
+
+// Show that the chosen lines, and only they, land in the output with CR LF line ends.
+TEST(ProgramTest, CopiesTheLineRange) {
+  const std::string longLine(5000, 'L');
+  std::string manyLines;
+  for (int i = 1; i <= 40000; ++i) manyLines += std::to_string(i) + "\n";
+  runCases({
+      {"lines 3 to 5", {"in.txt", "out.txt", "3", "5"}, kTenLines, {}, "", kCopiedOut, lines(3, 5), 0},
+      {"first line 0", {"in.txt", "out.txt", "0", "2"}, kTenLines, {}, "", kCopiedOut, lines(1, 2), 0},
+      {"first line negative", {"in.txt", "out.txt", "-5", "1"}, kTenLines, {}, "", kCopiedOut, lines(1, 1), 0},
+      {"first after last", {"in.txt", "out.txt", "6", "5"}, kTenLines, {}, "", kCopiedOut, "", 0},
+      {"last line 0", {"in.txt", "out.txt", "1", "0"}, kTenLines, {}, "", kCopiedOut, "", 0},
+      {"last line negative", {"in.txt", "out.txt", "-3", "-1"}, kTenLines, {}, "", kCopiedOut, "", 0},
+      {"range past the end", {"in.txt", "out.txt", "9", "20"}, kTenLines, {}, "", kCopiedOut, lines(9, 10), 0},
+      {"empty input", {"in.txt", "out.txt", "1", "5"}, "", {}, "", kCopiedOut, "", 0},
+      {"existing output emptied", {"in.txt", "out.txt", "5", "4"}, kTenLines, "old\r\n", "", kCopiedOut, "", 0},
+      {"lf input, last line bare", {"in.txt", "out.txt", "2", "3"}, "a\nb\nc", {}, "", kCopiedOut, "b\r\nc", 0},
+      {"cr dropped, ctrl-z ends", {"in.txt", "out.txt", "1", "9"}, "a\rb\r\r\nc\n\x1a" "d\n", {}, "", kCopiedOut,
+       "ab\r\nc\r\n", 0},
+      {"long lines count once", {"in.txt", "out.txt", "2", "3"}, "a\n" + longLine + "\nb\nc\n", {}, "", kCopiedOut,
+       longLine + "\r\nb\r\n", 0},
+      {"zero bytes copied", {"in.txt", "out.txt", "1", "2"}, std::string("a\0b\n\0\nc\n", 8), {}, "", kCopiedOut,
+       std::string("a\0b\r\n\0\r\n", 8), 0},
+      {"numbers truncated", {"in.txt", "out.txt", "3.7", "5.2"}, kTenLines, {}, "", kCopiedOut, lines(3, 5), 0},
+      {"text reads as 0", {"in.txt", "out.txt", "x", "2"}, kTenLines, {}, "", kCopiedOut, lines(1, 2), 0},
+      {"beyond 32767", {"in.txt", "out.txt", "39999", "1e12"}, manyLines, {}, "", kCopiedOut, "39999\r\n40000\r\n", 0},
+      {"last line 2147483647", {"in.txt", "out.txt", "10", "2147483647"}, kTenLines, {}, "", kCopiedOut,
+       lines(10, 10), 0},
+      {"+INF", {"in.txt", "out.txt", "-INF", "+INF"}, kTenLines, {}, "", kCopiedOut, kTenLines, 0},
+      {"names differing in case", {"in.txt", "IN.TXT", "1", "1"}, "a\n", {}, "",
+       kBannerBytes + created("IN.TXT") + result("IN.TXT"), {}, 0},
+  });
+}
+
+// Show that each failure to open or create gives its message and status and touches nothing else.
+TEST(ProgramTest, ReportsOpenAndCreateFailures) {
+  const std::string notFound = "\r\nInputfile 'missing.txt' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
+  runCases({
+      {"missing input", {"missing.txt", "out.txt", "1", "5"}, kTenLines, {}, "", kBannerBytes + notFound, {}, 2},
+      {"missing input leaves output", {"missing.txt", "out.txt", "1", "5"}, kTenLines, "keep", "",
+       kBannerBytes + notFound, "keep", 2},
+      {"input is a folder", {".", "out.txt", "1", "5"}, kTenLines, {}, "",
+       kBannerBytes + "\r\nInputfile '.' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", {}, 2},
+      {"output folder missing", {"in.txt", "no/out.txt", "1", "5"}, kTenLines, {}, "",
+       kBannerBytes + "\r\nOutputfile 'no/out.txt' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a", {}, 3},
+      {"output is a folder", {"in.txt", "..", "1", "5"}, kTenLines, {}, "",
+       kBannerBytes + "\r\nOutputfile '..' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a", {}, 3},
+      {"empty input name", {"", "out.txt", "1", "5"}, kTenLines, {}, "",
+       kBannerBytes + "\r\nInputfile '' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", {}, 2},
+  });
+}
+
+// Show that a read or write failing during the copy is reported, never passed off as success.
+TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
+  runCases({
+      {"full disk", {"in.txt", "/dev/full", "1", "5"}, kTenLines, {}, "",
+       kBannerBytes + created("/dev/full") +
+           "\r\nFehler beim Schreiben in Outputfile '/dev/full'.\r\nProgrammabbruch!\r\n\a\a",
+       {}, 4},
+      {"read fails", {"/proc/self/mem", "out.txt", "1", "5"}, kTenLines, {}, "",
+       kBannerBytes + created("out.txt") +
+           "\r\nFehler beim Lesen von Inputfile '/proc/self/mem'.\r\nProgrammabbruch!\r\n\a\a",
+       "", 4},
+  });
+}
+
+// Show that one file under two names is refused like equal names, and neither name is changed.
+TEST(ProgramTest, RefusesTheSameFile) {
+  auto link = [](const char* target, const char* name, bool symbolic) {
+    return [=](const TempDir& dir) {
+      int rc = symbolic ? ::symlink(target, (dir / name).c_str()) : ::link((dir / target).c_str(), (dir / name).c_str());
+      ASSERT_EQ(rc, 0);
+    };
+  };
+  auto mkdir = [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0777), 0); };
+  const std::string refused = kBannerBytes + kSameName;
+  runCases({
+      {"equal names", {"in.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
+      {"equal missing names", {"x.txt", "x.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
+      {"./ spelling", {"in.txt", "./in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
+      {"dir/.. spelling", {"in.txt", "sub/../in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1, mkdir},
+      {"hard link", {"in.txt", "out.txt", "1", "5"}, kTenLines, {}, "", refused, kTenLines, 1,
+       link("in.txt", "out.txt", false)},
+      {"symbolic link", {"out.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, kTenLines, 1,
+       link("in.txt", "out.txt", true)},
+  });
+}
+
+// Show that names beyond 255 bytes are refused before anything is opened, and 255 bytes work.
+TEST(ProgramTest, NameLengthLimit) {
+  const std::string n255(255, 'n'), n256(256, 'n');
+  runCases({
+      {"255 bytes", {"in.txt", n255, "1", "1"}, "a\n", {}, "", kBannerBytes + created(n255) + result(n255), {}, 0},
+      {"256 bytes output", {"in.txt", n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong, {}, 1},
+      {"256 bytes input before the same-name guard", {n256, n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong,
+       {}, 1},
+  });
+}
+
+// Show the dialogue through piped standard input: answers split or joined across lines, CR LF,
+// empty lines, and each way an answer can fail.
+TEST(ProgramTest, Dialogue) {
+  const std::string asked = kBannerBytes + kUsageAndPrompts;
+  const std::string prompts1 = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output"));
+  const std::string prompts3 = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Rausschreiben bis"));
+  runCases({
+      {"one answer a line", {}, kTenLines, {}, "in.txt\nout.txt\n3\n5\n", asked + created("out.txt") + result("out.txt"),
+       lines(3, 5), 0},
+      {"two answers a line, CR LF, empty lines", {"only", "two"}, kTenLines, {},
+       "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n", asked + created("out.txt") + result("out.txt"), lines(3, 5), 0},
+      {"five arguments ignored", {"a", "b", "c", "d", "e"}, kTenLines, {}, "in.txt out.txt 2 2",
+       asked + created("out.txt") + result("out.txt"), lines(2, 2), 0},
+      {"same name", {}, kTenLines, {}, "in.txt in.txt 1 5\n", asked + kSameName, {}, 1},
+      {"bad first number", {}, kTenLines, {}, "in.txt out.txt x 5\n",
+       prompts3 + "\r\nUngueltige Zeilennummer.\r\nProgrammabbruch!\r\n\a\a", {}, 1},
+      {"number then text", {}, kTenLines, {}, "in.txt out.txt 3x 5\n",
+       asked + "\r\nUngueltige Zeilennummer.\r\nProgrammabbruch!\r\n\a\a", {}, 1},
+      {"input ends early", {}, kTenLines, {}, "in.txt out.txt 3\n",
+       asked + "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a", {}, 1},
+      {"ctrl-z ends input", {}, kTenLines, {}, "in.txt\n\x1a\nout.txt 1 2\n",
+       kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Rausschreiben ab")) +
+           "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a",
+       {}, 1},
+      {"no input at all", {}, kTenLines, {}, "", prompts1 + "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a",
+       {}, 1},
+      {"name too long", {}, kTenLines, {}, std::string(300, 'n') + " out.txt 1 2\n", prompts1 + kTooLong, {}, 1},
+  });
+}
+
+// Show that a FIFO as input is never waited on for lines past the range.
+TEST(ProgramTest, StopsReadingAfterTheRange) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int keepOpen = ::open((dir / "fifo").c_str(), O_RDWR);  // a writer that never finishes
+  ASSERT_GE(keepOpen, 0);
+  ASSERT_EQ(::write(keepOpen, "a\nb\nc\n", 6), 6);
+  auto run = runPelkavorsin(dir.path(), {"fifo", "out.txt", "2", "3"}, "", 10);
+  ::close(keepOpen);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
+}
+
+}  // namespace
+}  // namespace pelkavorsin

@@ -1,0 +1,125 @@
+// Tests of the command-line number rule and the dialogue's word and whole-number rules.
+#include "app/run_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace pelkavorsin {
+namespace {
+
+constexpr std::int32_t kMax = 2147483647;
+constexpr std::int32_t kMin = -2147483647 - 1;
+
+struct NumberCase {
+  std::string text;
+  std::int32_t expected;
+};
+
+// Show that command-line numbers are read as floating point, truncated, and saturated.
+TEST(RunParametersTest, CommandLineNumberRule) {
+  const NumberCase cases[] = {
+      {"7", 7}, {"2.9", 2}, {"-2.9", -2}, {"1e2", 100}, {".5e1", 5}, {"12abc", 12}, {"0x1A", 0},
+      {"abc", 0}, {"", 0}, {"3.7", 3}, {"5.2", 5}, {"x", 0}, {" \t\n42", 42}, {"+8", 8},
+      {"- 5", 0}, {"+.5", 0}, {".", 0}, {"5.", 5}, {"1E1", 10}, {"1e", 1}, {"1e+", 1}, {"2e-1", 0},
+      {".e5", 0}, {"1e400", kMax}, {"-1e400", kMin}, {"1e-400", 0}, {"1e12", kMax}, {"-1e12", kMin},
+      {"2147483647", kMax}, {"2147483647.9", kMax}, {"2147483648", kMax}, {"-2147483648", kMin},
+      {"-2147483648.5", kMin}, {"-2147483649", kMin}, {"+INF", kMax}, {"-INF", kMin}, {"+INFINITY", kMax},
+      {"INF", 0}, {"+inf", 0}, {"+Inf", 0}, {"+NAN", 0}, {"-NAN", 0}, {"NAN", 0}, {"1,5", 1},
+      {"0012", 12}, {"99999999999999999999999", kMax},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseLineNumberArgument(c.text), c.expected) << "text: '" << c.text << "'";
+  }
+}
+
+// Reads the whole of what a reader still holds.
+std::string rest(TextReader& in) {
+  std::string left;
+  for (int c; (c = in.peekChar()) >= 0; in.takeChar()) left.push_back(static_cast<char>(c));
+  return left;
+}
+
+struct AnswerCase {
+  std::string input;
+  AnswerResult result;
+  std::string word;      // for words
+  std::int32_t value;    // for numbers
+  std::string left;      // what stays in the input for the next question
+};
+
+// Runs check over the case with the input fed through blocks of one byte and of the default size.
+template <typename Check>
+void forEachBlockSize(const AnswerCase& c, Check check) {
+  for (std::size_t block : {std::size_t{1}, TextReader::kBlockSize}) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "stdin", c.input);
+    TextReader in(block);
+    ASSERT_EQ(in.open(dir / "stdin"), 0);
+    SCOPED_TRACE(::testing::Message() << "input '" << c.input << "' block " << block);
+    check(in);
+  }
+}
+
+// Show that a word runs to the next white space, that the rest of the line stays, and that a
+// word of more than 255 bytes is refused.
+TEST(RunParametersTest, DialogueWordRule) {
+  const AnswerCase cases[] = {
+      {"a.txt b.txt\n", AnswerResult::kOk, "a.txt", 0, " b.txt\n"},
+      {"\n\n  \t in.txt\r\n", AnswerResult::kOk, "in.txt", 0, "\n"},
+      {"", AnswerResult::kEndOfInput, "", 0, ""},
+      {" \n\r\n", AnswerResult::kEndOfInput, "", 0, ""},
+      {std::string("a\x1a" "b c", 5), AnswerResult::kOk, "a", 0, ""},
+      {std::string("a\0b c", 5), AnswerResult::kOk, std::string("a\0b", 3), 0, " c"},
+      {"\xe4\xf6\xfc-x", AnswerResult::kOk, "\xe4\xf6\xfc-x", 0, ""},
+      {std::string(255, 'n') + "\n", AnswerResult::kOk, std::string(255, 'n'), 0, "\n"},
+      {std::string(256, 'n') + "\n", AnswerResult::kTooLong, std::string(255, 'n'), 0, "n\n"},
+  };
+  for (const auto& c : cases) {
+    forEachBlockSize(c, [&](TextReader& in) {
+      std::string word;
+      EXPECT_EQ(readWord(in, word), c.result);
+      if (c.result != AnswerResult::kTooLong) {
+        EXPECT_EQ(word, c.word);
+      }
+      EXPECT_EQ(rest(in), c.left);
+    });
+  }
+}
+
+// Show that a whole number is an optional sign directly followed by digits, that the first other
+// character stays, and that values beyond 32 bits saturate.
+TEST(RunParametersTest, DialogueWholeNumberRule) {
+  const AnswerCase cases[] = {
+      {"42\n", AnswerResult::kOk, "", 42, "\n"},
+      {"\n\n  3 5\n", AnswerResult::kOk, "", 3, " 5\n"},
+      {"-7x", AnswerResult::kOk, "", -7, "x"},
+      {"+5", AnswerResult::kOk, "", 5, ""},
+      {"3.7", AnswerResult::kOk, "", 3, ".7"},
+      {"1\r2\n", AnswerResult::kOk, "", 12, "\n"},
+      {std::string("12\x1a" "34", 5), AnswerResult::kOk, "", 12, ""},
+      {"2147483647", AnswerResult::kOk, "", kMax, ""},
+      {"99999999999999", AnswerResult::kOk, "", kMax, ""},
+      {"-2147483648", AnswerResult::kOk, "", kMin, ""},
+      {"-99999999999999", AnswerResult::kOk, "", kMin, ""},
+      {"- 5", AnswerResult::kInvalid, "", 0, " 5"},
+      {"abc", AnswerResult::kInvalid, "", 0, "abc"},
+      {".5", AnswerResult::kInvalid, "", 0, ".5"},
+      {"-", AnswerResult::kInvalid, "", 0, ""},
+      {"", AnswerResult::kEndOfInput, "", 0, ""},
+      {"  \r\n\t", AnswerResult::kEndOfInput, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    forEachBlockSize(c, [&](TextReader& in) {
+      std::int32_t value = -12345;
+      EXPECT_EQ(readWholeNumber(in, value), c.result);
+      if (c.result == AnswerResult::kOk) {
+        EXPECT_EQ(value, c.value);
+      }
+      EXPECT_EQ(rest(in), c.left);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace pelkavorsin

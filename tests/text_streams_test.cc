@@ -1,0 +1,199 @@
+// Tests of TextReader and TextWriter: the conversions, line counting, and failures kept.
+#include "textfile/text_streams.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "tests/test_support.h"
+
+namespace pelkavorsin {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+// Skips `skip` lines of input, copies the next `count` to a new file, and returns that file.
+std::string copyThrough(const std::string& input, std::uint64_t skip, std::uint64_t count,
+                        std::size_t blockSize, std::size_t bufferSize) {
+  TempDir dir;
+  writeFile(dir / "in", input);
+  TextReader reader(blockSize);
+  EXPECT_EQ(reader.open(dir / "in"), 0);
+  TextWriter writer(bufferSize);
+  EXPECT_EQ(writer.create(dir / "out"), 0);
+  if (reader.skipLines(skip) == skip) reader.copyLines(count, writer);
+  EXPECT_EQ(writer.close(), 0);
+  EXPECT_EQ(reader.readError(), 0);
+  return readFile(dir / "out").value_or("<missing>");
+}
+
+struct ConversionCase {
+  const char* name;
+  std::string input;
+  std::uint64_t skip, count;
+  std::string expected;
+};
+
+const std::string kLong(2500, 'x');
+
+const ConversionCase kConversionCases[] = {
+    {"crlf round trip", "a\r\nb\r\n", 0, 9, "a\r\nb\r\n"},
+    {"lf becomes crlf, last line kept bare", "a\nb", 0, 9, "a\r\nb"},
+    {"inner cr dropped", "x\ry\n", 0, 9, "xy\r\n"},
+    {"several crs before lf", "a\r\r\r\nb\r", 0, 9, "a\r\nb"},
+    {"ctrl-z ends the data", std::string("a\n\x1a" "b\n", 5), 0, 9, "a\r\n"},
+    {"ctrl-z first reads as empty", std::string("\x1a" "abc\n"), 0, 9, ""},
+    {"empty file", "", 0, 9, ""},
+    {"zero bytes are data", std::string("a\0b\n\0\n", 6), 0, 9, std::string("a\0b\r\n\0\r\n", 8)},
+    {"middle line", "l1\nl2\r\nl3\n", 1, 1, "l2\r\n"},
+    {"range past the end", "l1\nl2\n", 1, 5, "l2\r\n"},
+    {"skip past the end", "l1\nl2\n", 5, 1, ""},
+    {"empty lines count", "\n\n\nd\n", 2, 2, "\r\nd\r\n"},
+    {"long line is one line", "a\n" + kLong + "\r\nc\n", 1, 1, kLong + "\r\n"},
+    {"line after a long line", "a\n" + kLong + "\nc\n", 2, 1, "c\r\n"},
+    {"lines of 998 and 999 characters", std::string(998, 'p') + "\n" + std::string(999, 'q') + "\nr\n", 1, 2,
+     std::string(999, 'q') + "\r\nr\r\n"},
+};
+
+// Show that the reading and writing conversions and the line counting give the same bytes
+// whichever block and buffer sizes cut the data, down to a single byte.
+TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
+  for (const auto& c : kConversionCases) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, TextReader::kBlockSize}) {
+      for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{3}, TextWriter::kBufferSize}) {
+        SCOPED_TRACE(::testing::Message() << c.name << " block " << block << " buffer " << buffer);
+        EXPECT_EQ(copyThrough(c.input, c.skip, c.count, block, buffer), c.expected);
+      }
+    }
+  }
+}
+
+// Show that the line counts returned include a last line without LF and stop at the data's end.
+TEST(TextStreamsTest, ReturnsLinesPassedAndCopied) {
+  TempDir dir;
+  writeFile(dir / "in", "a\nb\nc");
+  TextReader reader(2);
+  ASSERT_EQ(reader.open(dir / "in"), 0);
+  TextWriter writer;
+  ASSERT_EQ(writer.create(dir / "out"), 0);
+  EXPECT_EQ(reader.skipLines(1), 1u);
+  EXPECT_EQ(reader.copyLines(5, writer), 2u);
+  EXPECT_EQ(reader.skipLines(1), 0u);
+  EXPECT_EQ(writer.close(), 0);
+  EXPECT_EQ(readFile(dir / "out"), "b\r\nc");
+}
+
+// Show that lines from a pipe are taken without waiting for more data than they need.
+TEST(TextStreamsTest, NeverWaitsPastTheLinesNeeded) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "1\n2\n3\n", 6), 6);  // the write end stays open
+  TempDir dir;
+  TextReader reader;
+  reader.attach(fds[0], false);
+  TextWriter writer;
+  ASSERT_EQ(writer.create(dir / "out"), 0);
+  EXPECT_EQ(reader.skipLines(1), 1u);
+  EXPECT_EQ(reader.copyLines(2, writer), 2u);
+  EXPECT_EQ(writer.close(), 0);
+  EXPECT_EQ(readFile(dir / "out"), "2\r\n3\r\n");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// Show that character by character reading drops CRs and ends at Ctrl-Z for good.
+TEST(TextStreamsTest, CharactersDropCrAndEndAtCtrlZ) {
+  TempDir dir;
+  writeFile(dir / "in", std::string("a\r\rb\x1a" "c", 6));
+  TextReader reader(1);
+  ASSERT_EQ(reader.open(dir / "in"), 0);
+  std::string seen;
+  for (int c; (c = reader.peekChar()) >= 0; reader.takeChar()) seen.push_back(static_cast<char>(c));
+  EXPECT_EQ(seen, "ab");
+  EXPECT_EQ(reader.peekChar(), -1);
+}
+
+// Show that opening reports the system's reason and that a directory is no input.
+TEST(TextStreamsTest, OpenAndCreateReportFailures) {
+  TempDir dir;
+  TextReader reader;
+  EXPECT_EQ(reader.open(dir / "missing"), ENOENT);
+  EXPECT_EQ(reader.open(dir.path()), EISDIR);
+  EXPECT_EQ(reader.open(std::string("a\0b", 3)), ENOENT);
+  TextWriter writer;
+  EXPECT_EQ(writer.create(dir / "no/such/folder"), ENOENT);
+  EXPECT_EQ(writer.create(dir.path()), EISDIR);
+}
+
+// Show that an existing file is emptied by create, even when nothing is written.
+TEST(TextStreamsTest, CreateEmptiesAnExistingFile) {
+  TempDir dir;
+  writeFile(dir / "out", "old contents\n");
+  TextWriter writer;
+  ASSERT_EQ(writer.create(dir / "out"), 0);
+  EXPECT_EQ(writer.close(), 0);
+  EXPECT_EQ(readFile(dir / "out"), "");
+}
+
+// Show that a failed read is kept and ends the data, and a failed write is kept and reported once
+// at close, with nothing written after it.
+TEST(TextStreamsTest, KeepsReadAndWriteFailures) {
+  TextReader reader;
+  ASSERT_EQ(reader.open("/proc/self/mem"), 0);  // reading address 0 fails with EIO
+  EXPECT_EQ(reader.skipLines(1), 0u);
+  EXPECT_EQ(reader.readError(), EIO);
+  EXPECT_EQ(reader.peekChar(), -1);
+
+  TextWriter full(4);
+  ASSERT_EQ(full.create("/dev/full"), 0);
+  full.writeText("abc\n");
+  EXPECT_EQ(full.writeError(), ENOSPC);  // a device is written line by line
+  EXPECT_EQ(full.close(), ENOSPC);
+
+  TextWriter later;
+  ASSERT_EQ(later.create("/dev/full"), 0);
+  later.writeText("no line end yet");
+  EXPECT_EQ(later.writeError(), 0);
+  EXPECT_EQ(later.close(), ENOSPC);
+}
+
+// Bytes waiting in a pipe, without taking them.
+int pending(int fd) {
+  int n = 0;
+  ::ioctl(fd, FIONREAD, &n);
+  return n;
+}
+
+// Show when each buffering hands its bytes on: blocks when full, lines after LF, none at once.
+TEST(TextStreamsTest, BufferingHandsBytesOnWhenDue) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  TextWriter block(8);
+  block.attach(fds[1], Buffering::kBlock);
+  block.writeText("ab\ncd");  // 6 bytes converted: still in the buffer
+  EXPECT_EQ(pending(fds[0]), 0);
+  block.writeText("efg");
+  EXPECT_EQ(pending(fds[0]), 6);
+  block.flush();
+  EXPECT_EQ(pending(fds[0]), 9);
+
+  TextWriter line(64);
+  line.attach(fds[1], Buffering::kLine);
+  line.writeText("x\ny");
+  EXPECT_EQ(pending(fds[0]), 12);
+
+  TextWriter none(64);
+  none.attach(fds[1], Buffering::kNone);
+  none.writeText("Input : ");
+  EXPECT_EQ(pending(fds[0]), 20);
+  line.close();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace pelkavorsin

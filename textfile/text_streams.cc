@@ -1,0 +1,246 @@
+// TextReader and TextWriter: block-wise reading and writing with the CR LF / Ctrl-Z conversions.
+#include "textfile/text_streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/file_system.h"
+
+namespace pelkavorsin {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+// Counts the LF bytes in [data, data + size). Plain byte compares that the compiler vectorises;
+// the 8-bit partial sums keep every lane busy, and 255 rounds cannot overflow them.
+std::uint64_t countLineFeeds(const char* data, std::size_t size) {
+  std::uint64_t total = 0;
+  while (size > 0) {
+    std::size_t chunk = std::min<std::size_t>(size, 255 * 32);
+    std::size_t lanes = chunk / 32 * 32;
+    unsigned char partial[32] = {};
+    for (std::size_t i = 0; i < lanes; i += 32) {
+      for (std::size_t k = 0; k < 32; ++k) {
+        partial[k] = static_cast<unsigned char>(partial[k] + (data[i + k] == '\n'));
+      }
+    }
+    for (unsigned char p : partial) total += p;
+    for (std::size_t i = lanes; i < chunk; ++i) total += data[i] == '\n';
+    data += chunk;
+    size -= chunk;
+  }
+  return total;
+}
+
+// The position just past the count-th LF in [from, end); the block must hold that many.
+const char* afterLineFeeds(const char* from, const char* end, std::uint64_t count) {
+  for (; count > 0; --count) {
+    from = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from))) + 1;
+  }
+  return from;
+}
+
+}  // namespace
+
+// 128 KiB: the reads of a large file cost next to nothing beside the scan from this size up,
+// and the buffer still sits well inside the memory budget.
+const std::size_t TextReader::kBlockSize = 128 * 1024;
+const std::size_t TextWriter::kBufferSize = 128 * 1024;
+
+TextReader::TextReader(std::size_t blockSize)
+    : buffer_(new char[std::max<std::size_t>(blockSize, 1)]), capacity_(std::max<std::size_t>(blockSize, 1)) {
+  next_ = end_ = buffer_.get();
+}
+
+TextReader::~TextReader() { close(); }
+
+int TextReader::open(const std::string& name) {
+  close();
+  int fd = sys::openForReading(name);
+  if (fd < 0) return -fd;
+  attach(fd, sys::kindOf(fd) == sys::FileKind::kCharDevice);
+  ownsFd_ = true;
+  return 0;
+}
+
+void TextReader::attach(int fd, bool isDevice) {
+  fd_ = fd;
+  ownsFd_ = false;
+  isDevice_ = isDevice;
+  ctrlZSeen_ = endSeen_ = false;
+  readError_ = 0;
+  next_ = end_ = buffer_.get();
+}
+
+int TextReader::close() {
+  int error = 0;
+  if (fd_ >= 0 && ownsFd_) error = sys::closeFile(fd_);
+  fd_ = -1;
+  ownsFd_ = false;
+  next_ = end_ = buffer_.get();
+  return error;
+}
+
+bool TextReader::refill() {
+  next_ = end_ = buffer_.get();
+  if (fd_ < 0 || ctrlZSeen_ || endSeen_ || readError_ != 0) return false;
+  std::int64_t n = sys::readSome(fd_, buffer_.get(), capacity_);
+  if (n < 0) {
+    readError_ = static_cast<int>(-n);
+    return false;
+  }
+  if (n == 0) {
+    endSeen_ = true;
+    return false;
+  }
+  auto size = static_cast<std::size_t>(n);
+  if (const void* z = std::memchr(buffer_.get(), kCtrlZ, size)) {
+    ctrlZSeen_ = true;
+    size = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get());
+  }
+  end_ = buffer_.get() + size;
+  return size > 0;
+}
+
+std::uint64_t TextReader::skipLines(std::uint64_t count) {
+  std::uint64_t skipped = 0;
+  bool inLine = false;  // bytes of an unfinished line have been passed over
+  while (skipped < count) {
+    if (next_ == end_ && !refill()) return skipped + (inLine ? 1 : 0);
+    auto size = static_cast<std::size_t>(end_ - next_);
+    std::uint64_t wanted = count - skipped;
+    std::uint64_t feeds = countLineFeeds(next_, size);
+    if (feeds < wanted) {
+      skipped += feeds;
+      inLine = end_[-1] != '\n';
+      next_ = end_;
+    } else {
+      next_ = afterLineFeeds(next_, end_, wanted);
+      skipped = count;
+    }
+  }
+  return skipped;
+}
+
+std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
+  std::uint64_t copied = 0;
+  bool inLine = false;  // bytes of an unfinished line have been copied
+  while (copied < count && out.writeError() == 0) {
+    if (next_ == end_) {
+      if (isDevice_) out.flush();
+      if (!refill()) return copied + (inLine ? 1 : 0);
+    }
+    std::uint64_t wanted = count - copied;
+    const char* stop = end_;
+    std::uint64_t feeds = countLineFeeds(next_, static_cast<std::size_t>(end_ - next_));
+    if (feeds >= wanted) {
+      stop = afterLineFeeds(next_, end_, wanted);
+      feeds = wanted;
+    }
+    // Deliver [next_, stop) without its CR bytes.
+    while (next_ < stop) {
+      auto rest = static_cast<std::size_t>(stop - next_);
+      const char* cr = static_cast<const char*>(std::memchr(next_, '\r', rest));
+      const char* runEnd = cr != nullptr ? cr : stop;
+      out.writeText(std::string_view(next_, static_cast<std::size_t>(runEnd - next_)));
+      next_ = cr != nullptr ? cr + 1 : stop;
+    }
+    copied += feeds;
+    inLine = stop[-1] != '\n';
+  }
+  return copied;
+}
+
+int TextReader::peekChar() {
+  for (;;) {
+    if (next_ == end_ && !refill()) return -1;
+    if (*next_ != '\r') return static_cast<unsigned char>(*next_);
+    ++next_;
+  }
+}
+
+void TextReader::takeChar() {
+  if (peekChar() >= 0) ++next_;
+}
+
+TextWriter::TextWriter(std::size_t bufferSize)
+    : buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), capacity_(std::max<std::size_t>(bufferSize, 1)) {}
+
+TextWriter::~TextWriter() { close(); }
+
+int TextWriter::create(const std::string& name) {
+  close();
+  int fd = sys::createForWriting(name);
+  if (fd < 0) return -fd;
+  attach(fd, sys::kindOf(fd) == sys::FileKind::kCharDevice ? Buffering::kLine : Buffering::kBlock);
+  ownsFd_ = true;
+  return 0;
+}
+
+void TextWriter::attach(int fd, Buffering buffering) {
+  fd_ = fd;
+  ownsFd_ = false;
+  buffering_ = buffering;
+  used_ = 0;
+  writeError_ = 0;
+}
+
+void TextWriter::put(const char* data, std::size_t size) {
+  if (writeError_ != 0 || fd_ < 0) return;
+  if (size > capacity_ - used_) {
+    if (!flush()) return;
+    if (size >= capacity_) {
+      writeError_ = sys::writeAll(fd_, data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
+}
+
+void TextWriter::writeText(std::string_view text) {
+  static constexpr char kLineEnd[] = {'\r', '\n'};
+  const char* from = text.data();
+  const char* end = from + text.size();
+  while (from < end) {
+    auto rest = static_cast<std::size_t>(end - from);
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
+    const char* runEnd = lf != nullptr ? lf : end;
+    if (buffering_ == Buffering::kLine) {
+      // A device sees every CR as soon as it is written.
+      for (const char* cr; (cr = static_cast<const char*>(
+                                std::memchr(from, '\r', static_cast<std::size_t>(runEnd - from)))) != nullptr;) {
+        put(from, static_cast<std::size_t>(cr + 1 - from));
+        flush();
+        from = cr + 1;
+      }
+    }
+    put(from, static_cast<std::size_t>(runEnd - from));
+    if (lf == nullptr) break;
+    put(kLineEnd, sizeof kLineEnd);
+    if (buffering_ == Buffering::kLine) flush();
+    from = lf + 1;
+  }
+  if (buffering_ == Buffering::kNone) flush();
+}
+
+bool TextWriter::flush() {
+  if (writeError_ != 0) return false;
+  if (used_ > 0 && fd_ >= 0) writeError_ = sys::writeAll(fd_, buffer_.get(), used_);
+  used_ = 0;
+  return writeError_ == 0;
+}
+
+int TextWriter::close() {
+  if (fd_ < 0) return writeError_;
+  flush();
+  if (ownsFd_) {
+    int error = sys::closeFile(fd_);
+    if (writeError_ == 0) writeError_ = error;
+  }
+  fd_ = -1;
+  ownsFd_ = false;
+  return writeError_;
+}
+
+}  // namespace pelkavorsin

@@ -1,0 +1,120 @@
+// Text files in the Windows console convention: lines end in CR LF, a Ctrl-Z byte ends the text.
+// TextReader drops every CR and stops at the first 0x1A; TextWriter writes every LF as CR LF.
+// Inside the program a line ends with a single LF. Bytes are bytes: zero bytes are plain data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pelkavorsin {
+
+class TextWriter;
+
+class TextReader {
+ public:
+  // Bytes fetched from the file at once. See the constant's definition for how it was chosen.
+  static const std::size_t kBlockSize;
+
+  explicit TextReader(std::size_t blockSize = kBlockSize);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens an existing file for reading. Returns 0, or the errno of the failure (a directory
+  // gives EISDIR). The stream is then not open.
+  int open(const std::string& name);
+
+  // Reads from a descriptor that stays open after close() (standard input).
+  void attach(int fd, bool isDevice);
+
+  // Passes over the next count lines. A line runs up to and including its LF, however long, or
+  // is the last run of data when that has no LF. Returns the lines passed over; fewer than count
+  // only when the data ended or a read failed. Reads no block beyond the one holding the last
+  // line's end.
+  std::uint64_t skipLines(std::uint64_t count);
+
+  // Copies the next count lines, converted, to out; stops early when the data end, a read fails
+  // or out has failed. Returns the lines copied, a last line without LF included. When this
+  // stream reads a device, out is written out before every fetch, so a prompt shows first.
+  std::uint64_t copyLines(std::uint64_t count, TextWriter& out);
+
+  // The next character of the converted data, without taking it; -1 at the end of the data.
+  int peekChar();
+  // Takes the character that peekChar() showed.
+  void takeChar();
+
+  // The errno of the first failed read; 0 if none. A failed read ends the data for good.
+  int readError() const { return readError_; }
+
+  // Releases the file (an attached descriptor stays open). Returns 0 or the errno of the failure.
+  int close();
+
+ private:
+  // Fetches the next block when the buffer is used up. False when no data came.
+  bool refill();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  const char* next_ = nullptr;  // first byte not yet delivered
+  const char* end_ = nullptr;   // end of the data in the buffer (cut at a 0x1A)
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool isDevice_ = false;
+  bool ctrlZSeen_ = false;
+  bool endSeen_ = false;  // a read found the end; never read again
+  int readError_ = 0;
+};
+
+enum class Buffering {
+  kBlock,  // written out when the buffer is full and on flush()
+  kLine,   // written out after every LF and CR as well (character devices)
+  kNone,   // written out at the end of every writeText() (the console)
+};
+
+class TextWriter {
+ public:
+  // Bytes collected before they go to the file. See the constant's definition.
+  static const std::size_t kBufferSize;
+
+  explicit TextWriter(std::size_t bufferSize = kBufferSize);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates the file, or empties an existing one, for writing. A character device is written
+  // line by line. Returns 0, or the errno of the failure; the stream is then not open.
+  int create(const std::string& name);
+
+  // Writes to a descriptor that stays open after close() (standard output).
+  void attach(int fd, Buffering buffering);
+
+  // Writes the bytes of text, each LF as CR LF. Adds no line end. After a failed write nothing
+  // more is written; the failure is kept for writeError().
+  void writeText(std::string_view text);
+
+  // Hands the buffer to the file. Returns false when this or an earlier write failed.
+  bool flush();
+
+  // Writes out the buffer and releases the file. Nothing is added at the end (no Ctrl-Z).
+  // Returns the errno of the first write or close failure of this stream, or 0.
+  int close();
+
+  // The errno of the first failed write; 0 if none.
+  int writeError() const { return writeError_; }
+
+ private:
+  void put(const char* data, std::size_t size);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  Buffering buffering_ = Buffering::kBlock;
+  int writeError_ = 0;
+};
+
+}  // namespace pelkavorsin
