@@ -192,6 +192,18 @@ TEST(ProgramTest, Dialogue) {
   });
 }
 
+// Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.
+TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
+  auto text = readFile("/proc/filesystems");
+  ASSERT_TRUE(text && !text->empty());
+  std::string expected;
+  for (char c : *text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  TempDir dir;
+  auto run = runPelkavorsin(dir.path(), {"/proc/filesystems", "out.txt", "1", "100000"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), expected);
+}
+
 // Show that a FIFO as input is never waited on for lines past the range.
 TEST(ProgramTest, StopsReadingAfterTheRange) {
   TempDir dir;
