@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
 
   const int inFd = sys::standardInputHandle();
   TextReader input(kRedirectedBlock);
-  input.attach(inFd, sys::kindOf(inFd) == sys::FileKind::kCharDevice);
+  input.attach(inFd, sys::isConsole(inFd));
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = runProgram(args, input, console);

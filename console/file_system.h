@@ -9,7 +9,7 @@
 namespace pelkavorsin::sys {
 
 // What a descriptor refers to, as far as the text streams care.
-enum class FileKind { kRegular, kDirectory, kCharDevice, kOther };
+enum class FileKind { kRegular, kDirectory, kOther };
 
 // Opens an existing file read-only. Returns the descriptor, or -errno on failure.
 // A directory is not an input: it gives -EISDIR. A name with a zero byte names no file: -ENOENT.

@@ -73,7 +73,6 @@ FileKind kindOf(int fd) {
   if (::fstat(fd, &st) != 0) return FileKind::kOther;
   if (S_ISREG(st.st_mode)) return FileKind::kRegular;
   if (S_ISDIR(st.st_mode)) return FileKind::kDirectory;
-  if (S_ISCHR(st.st_mode)) return FileKind::kCharDevice;
   return FileKind::kOther;
 }
 

@@ -151,7 +151,7 @@ TEST(TextStreamsTest, KeepsReadAndWriteFailures) {
   TextWriter full(4);
   ASSERT_EQ(full.create("/dev/full"), 0);
   full.writeText("abc\n");
-  EXPECT_EQ(full.writeError(), ENOSPC);  // a device is written line by line
+  EXPECT_EQ(full.writeError(), ENOSPC);  // five bytes overflow the buffer of four
   EXPECT_EQ(full.close(), ENOSPC);
 
   TextWriter later;

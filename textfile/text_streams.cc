@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/console.h"
 #include "console/file_system.h"
 
 namespace pelkavorsin {
@@ -32,6 +33,48 @@ std::uint64_t countLineFeeds(const char* data, std::size_t size) {
   return total;
 }
 
+struct LineBytes {
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t carriageReturns = 0;
+  std::uint64_t crLfPairs = 0;  // CR directly followed by LF
+};
+
+// Counts LF, CR and CR LF in [data, data + size), vectorised like countLineFeeds.
+LineBytes countLineBytes(const char* data, std::size_t size) {
+  LineBytes total;
+  if (size == 0) return total;
+  // A pair starts at one of the first size - 1 bytes; the last byte is counted on its own.
+  const char last = data[size - 1];
+  total.lineFeeds = last == '\n';
+  total.carriageReturns = last == '\r';
+  for (std::size_t starts = size - 1; starts > 0;) {
+    std::size_t chunk = std::min<std::size_t>(starts, 255 * 32);
+    std::size_t lanes = chunk / 32 * 32;
+    unsigned char lf[32] = {}, cr[32] = {}, pairs[32] = {};
+    for (std::size_t i = 0; i < lanes; i += 32) {
+      for (std::size_t k = 0; k < 32; ++k) {
+        const bool isCr = data[i + k] == '\r';
+        lf[k] = static_cast<unsigned char>(lf[k] + (data[i + k] == '\n'));
+        cr[k] = static_cast<unsigned char>(cr[k] + isCr);
+        pairs[k] = static_cast<unsigned char>(pairs[k] + (isCr & (data[i + k + 1] == '\n')));
+      }
+    }
+    for (std::size_t k = 0; k < 32; ++k) {
+      total.lineFeeds += lf[k];
+      total.carriageReturns += cr[k];
+      total.crLfPairs += pairs[k];
+    }
+    for (std::size_t i = lanes; i < chunk; ++i) {
+      total.lineFeeds += data[i] == '\n';
+      total.carriageReturns += data[i] == '\r';
+      total.crLfPairs += data[i] == '\r' && data[i + 1] == '\n';
+    }
+    data += chunk;
+    starts -= chunk;
+  }
+  return total;
+}
+
 // The position just past the count-th LF in [from, end); the block must hold that many.
 const char* afterLineFeeds(const char* from, const char* end, std::uint64_t count) {
   for (; count > 0; --count) {
@@ -42,8 +85,10 @@ const char* afterLineFeeds(const char* from, const char* end, std::uint64_t coun
 
 }  // namespace
 
-// 128 KiB: the reads of a large file cost next to nothing beside the scan from this size up,
-// and the buffer still sits well inside the memory budget.
+// 128 KiB for reading and for writing, chosen by measurement on a 1 GiB file of 15.6 M lines
+// (2 cores, warm page cache; late range / whole CR LF file to /dev/null / whole LF file to a file):
+//   16 KiB  217 / 356 / 988 ms      64 KiB  114 / 174 / 765 ms     128 KiB  107 / 151 / 552 ms
+//   256 KiB 104 / 147 / 550 ms       1 MiB  104 / 157 / 541 ms (peak memory 2.8 MiB instead of 0.9)
 const std::size_t TextReader::kBlockSize = 128 * 1024;
 const std::size_t TextWriter::kBufferSize = 128 * 1024;
 
@@ -58,15 +103,15 @@ int TextReader::open(const std::string& name) {
   close();
   int fd = sys::openForReading(name);
   if (fd < 0) return -fd;
-  attach(fd, sys::kindOf(fd) == sys::FileKind::kCharDevice);
+  attach(fd, sys::isConsole(fd));
   ownsFd_ = true;
   return 0;
 }
 
-void TextReader::attach(int fd, bool isDevice) {
+void TextReader::attach(int fd, bool isConsole) {
   fd_ = fd;
   ownsFd_ = false;
-  isDevice_ = isDevice;
+  isConsole_ = isConsole;
   ctrlZSeen_ = endSeen_ = false;
   readError_ = 0;
   next_ = end_ = buffer_.get();
@@ -127,17 +172,38 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
   bool inLine = false;  // bytes of an unfinished line have been copied
   while (copied < count && out.writeError() == 0) {
     if (next_ == end_) {
-      if (isDevice_) out.flush();
+      if (isConsole_) out.flush();
       if (!refill()) return copied + (inLine ? 1 : 0);
     }
-    std::uint64_t wanted = count - copied;
+    const std::uint64_t wanted = count - copied;
+    const auto size = static_cast<std::size_t>(end_ - next_);
     const char* stop = end_;
-    std::uint64_t feeds = countLineFeeds(next_, static_cast<std::size_t>(end_ - next_));
-    if (feeds >= wanted) {
-      stop = afterLineFeeds(next_, end_, wanted);
-      feeds = wanted;
+    std::uint64_t feeds;
+    bool alreadyInFileForm = false;
+    if (std::memchr(next_, '\r', size) == nullptr) {
+      // No CR at all (an LF file): count the LFs alone, a third of the cost of the full count.
+      feeds = countLineFeeds(next_, size);
+      if (feeds >= wanted) {
+        stop = afterLineFeeds(next_, end_, wanted);
+        feeds = wanted;
+      }
+    } else {
+      LineBytes bytes = countLineBytes(next_, size);
+      if (bytes.lineFeeds >= wanted) {
+        stop = afterLineFeeds(next_, end_, wanted);
+        bytes = countLineBytes(next_, static_cast<std::size_t>(stop - next_));
+      }
+      feeds = bytes.lineFeeds;
+      alreadyInFileForm = bytes.carriageReturns == feeds && bytes.crLfPairs == feeds;
     }
-    // Deliver [next_, stop) without its CR bytes.
+    if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
+      // Every CR stands right before an LF and every LF right after a CR: dropping the CRs and
+      // writing each LF as CR LF gives these very bytes, so they go out as they are. On a 1 GiB
+      // CR LF file this took the whole copy from 7.1x to 1.9x the time of cat.
+      out.writeFileBytes(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
+      next_ = stop;
+    }
+    // Otherwise deliver [next_, stop) without its CR bytes.
     while (next_ < stop) {
       auto rest = static_cast<std::size_t>(stop - next_);
       const char* cr = static_cast<const char*>(std::memchr(next_, '\r', rest));
@@ -172,7 +238,7 @@ int TextWriter::create(const std::string& name) {
   close();
   int fd = sys::createForWriting(name);
   if (fd < 0) return -fd;
-  attach(fd, sys::kindOf(fd) == sys::FileKind::kCharDevice ? Buffering::kLine : Buffering::kBlock);
+  attach(fd, sys::isConsole(fd) ? Buffering::kLine : Buffering::kBlock);
   ownsFd_ = true;
   return 0;
 }
@@ -206,8 +272,9 @@ void TextWriter::writeText(std::string_view text) {
     auto rest = static_cast<std::size_t>(end - from);
     const char* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
     const char* runEnd = lf != nullptr ? lf : end;
+    const auto run = static_cast<std::size_t>(runEnd - from);
     if (buffering_ == Buffering::kLine) {
-      // A device sees every CR as soon as it is written.
+      // A terminal shows every CR as soon as it is written.
       for (const char* cr; (cr = static_cast<const char*>(
                                 std::memchr(from, '\r', static_cast<std::size_t>(runEnd - from)))) != nullptr;) {
         put(from, static_cast<std::size_t>(cr + 1 - from));
@@ -215,7 +282,7 @@ void TextWriter::writeText(std::string_view text) {
         from = cr + 1;
       }
     }
-    put(from, static_cast<std::size_t>(runEnd - from));
+    put(from, run);
     if (lf == nullptr) break;
     put(kLineEnd, sizeof kLineEnd);
     if (buffering_ == Buffering::kLine) flush();
@@ -223,6 +290,8 @@ void TextWriter::writeText(std::string_view text) {
   }
   if (buffering_ == Buffering::kNone) flush();
 }
+
+void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), bytes.size()); }
 
 bool TextWriter::flush() {
   if (writeError_ != 0) return false;

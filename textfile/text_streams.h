@@ -27,8 +27,9 @@ class TextReader {
   // gives EISDIR). The stream is then not open.
   int open(const std::string& name);
 
-  // Reads from a descriptor that stays open after close() (standard input).
-  void attach(int fd, bool isDevice);
+  // Reads from a descriptor that stays open after close() (standard input). isConsole: the
+  // descriptor is a terminal, so a pending prompt must be written out before every fetch.
+  void attach(int fd, bool isConsole);
 
   // Passes over the next count lines. A line runs up to and including its LF, however long, or
   // is the last run of data when that has no LF. Returns the lines passed over; fewer than count
@@ -38,7 +39,7 @@ class TextReader {
 
   // Copies the next count lines, converted, to out; stops early when the data end, a read fails
   // or out has failed. Returns the lines copied, a last line without LF included. When this
-  // stream reads a device, out is written out before every fetch, so a prompt shows first.
+  // stream reads a terminal, out is written out before every fetch, so what it holds shows first.
   std::uint64_t copyLines(std::uint64_t count, TextWriter& out);
 
   // The next character of the converted data, without taking it; -1 at the end of the data.
@@ -62,7 +63,7 @@ class TextReader {
   const char* end_ = nullptr;   // end of the data in the buffer (cut at a 0x1A)
   int fd_ = -1;
   bool ownsFd_ = false;
-  bool isDevice_ = false;
+  bool isConsole_ = false;
   bool ctrlZSeen_ = false;
   bool endSeen_ = false;  // a read found the end; never read again
   int readError_ = 0;
@@ -70,7 +71,7 @@ class TextReader {
 
 enum class Buffering {
   kBlock,  // written out when the buffer is full and on flush()
-  kLine,   // written out after every LF and CR as well (character devices)
+  kLine,   // written out after every LF and CR as well (a terminal named as the output)
   kNone,   // written out at the end of every writeText() (the console)
 };
 
@@ -84,8 +85,8 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates the file, or empties an existing one, for writing. A character device is written
-  // line by line. Returns 0, or the errno of the failure; the stream is then not open.
+  // Creates the file, or empties an existing one, for writing. A terminal is written line by
+  // line; every other file, /dev/null included, in blocks. Returns 0, or the errno of the failure; the stream is then not open.
   int create(const std::string& name);
 
   // Writes to a descriptor that stays open after close() (standard output).
@@ -94,6 +95,12 @@ class TextWriter {
   // Writes the bytes of text, each LF as CR LF. Adds no line end. After a failed write nothing
   // more is written; the failure is kept for writeError().
   void writeText(std::string_view text);
+
+  // Writes bytes that are already in the file's form (every line end CR LF), unchanged. Only for
+  // block buffering, which looks at no byte.
+  void writeFileBytes(std::string_view bytes);
+
+  Buffering buffering() const { return buffering_; }
 
   // Hands the buffer to the file. Returns false when this or an earlier write failed.
   bool flush();

@@ -1,0 +1,53 @@
+// Writes the benchmark's text files, the same bytes on every run: a log-like file of short lines
+// (mean 68 bytes with the line end) in CR LF or LF, or a file of three equally long lines.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_text crlf|lf|long BYTES FILE\n");
+    return 2;
+  }
+  const std::string kind = argv[1];
+  const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
+  std::FILE* out = std::fopen(argv[3], "wb");
+  if (out == nullptr) return 1;
+  std::vector<char> line;
+  std::uint64_t state = 0x9E3779B97F4A7C15u, written = 0;
+  auto next = [&] {  // xorshift64: fixed seed, fixed bytes
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  if (kind == "long") {
+    const std::uint64_t each = size / 3;
+    std::vector<char> chunk(1 << 20);
+    for (int l = 0; l < 3; ++l) {
+      for (std::uint64_t left = each - 1; left > 0;) {
+        std::size_t n = static_cast<std::size_t>(left < chunk.size() ? left : chunk.size());
+        for (std::size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>('a' + (next() % 26));
+        std::fwrite(chunk.data(), 1, n, out);
+        left -= n;
+      }
+      std::fputc('\n', out);
+    }
+  } else {
+    const bool crlf = kind == "crlf";
+    while (written < size) {
+      // 20..114 text bytes: a mean of 67 with the LF, 68 with CR LF.
+      std::size_t length = 20 + static_cast<std::size_t>(next() % 95);
+      line.resize(length);
+      for (auto& c : line) c = static_cast<char>(' ' + (next() % 94));
+      if (crlf) line.push_back('\r');
+      line.push_back('\n');
+      std::fwrite(line.data(), 1, line.size(), out);
+      written += line.size();
+    }
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Benchmark: pelkavorsin against wc -l, cat, sed, awk, tail | head, head and unix2dos on the same
+# generated files, side by side; prints medians, ratios and peak memory. Prints figures only:
+# it never fails on a slow machine.
+#
+#   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR]
+#
+# --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it
+# --runs   timed runs per command (default 5, after one warm-up run)
+# --build  the CMake build folder (default build; configured if missing)
+# --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+size_mib=1024 runs=5 build=build data=/tmp/pelkavorsin-bench
+while (($#)); do
+  case "$1" in
+    --size) size_mib=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --data) data=$2; shift 2 ;;
+    *) echo "usage: bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR]" >&2; exit 2 ;;
+  esac
+done
+for tool in hyperfine unix2dos python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: hyperfine dos2unix python3 time)" >&2; exit 2; }
+done
+
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target pelkavorsin make_text >/dev/null
+pel=$(realpath "$build/pelkavorsin")
+mkdir -p "$data"
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+bytes=$((size_mib * 1024 * 1024))
+long_bytes=$((bytes / 1024 * 300))
+make() {  # kind bytes name
+  local file="$data/$3"
+  [ -f "$file" ] || "$build/bench/make_text" "$1" "$2" "$file"
+  echo "$file"
+}
+crlf=$(make crlf "$bytes" "crlf-$size_mib.txt")
+lf=$(make lf "$bytes" "lf-$size_mib.txt")
+long=$(make long "$long_bytes" "long-$size_mib.txt")
+half_long=$(make long "$((long_bytes / 2))" "long-half-$size_mib.txt")
+cat "$crlf" "$lf" "$long" "$half_long" >/dev/null  # warm the page cache
+
+# bench NAME [hyperfine options --] COMMAND...: one scenario, timed side by side.
+bench() {
+  local name=$1; shift
+  local opts=()
+  while [ "$1" != "--" ]; do opts+=("$1"); shift; done
+  shift
+  hyperfine --style none --warmup 1 --runs "$runs" "${opts[@]}" --export-json "$results/$name.json" "$@" >/dev/null 2>&1 ||
+    echo "bench: scenario $name did not complete" >&2
+}
+
+for kind in crlf lf; do
+  file=${!kind}
+  n=$(wc -l <"$file")
+  # S1: a late range. S4: the middle tenth. Both to /dev/null.
+  a=$((n - 1000)) b=$((n - 10))
+  bench "S1-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null $a $b" \
+    -n "sed" "sed -n '$a,${b}p;${b}q' $file" -n "awk" "awk 'NR>=$a{print} NR==$b{exit}' $file" \
+    -n "tail | head" "tail -n +$a $file | head -n $((b - a + 1))"
+  a=$((n * 45 / 100)) b=$((n * 55 / 100))
+  bench "S4-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null $a $b" \
+    -n "sed" "sed -n '$a,${b}p;${b}q' $file" -n "awk" "awk 'NR>=$a{print} NR==$b{exit}' $file" \
+    -n "tail | head" "tail -n +$a $file | head -n $((b - a + 1))"
+  # S2: the whole file to /dev/null.
+  bench "S2-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null 1 2147483647" \
+    -n "sed" "sed -n p $file" -n "awk" "awk 1 $file" -n "tail | head" "tail -n +1 $file | head -n $n"
+done
+out="$data/out.txt"
+bench "S2-file" --prepare "rm -f $out" -- -n "cat" "cat $lf > $out" -n "pelkavorsin" "$pel $lf $out 1 2147483647" \
+  -n "unix2dos -n" "unix2dos -q -n $lf $out"
+rm -f "$out"
+# S3: the first ten lines; process start dominates, so no shell in between.
+bench "S3-crlf" -N -- -n "head -n 10" "head -n 10 $crlf" -n "pelkavorsin" "$pel $crlf /dev/null 1 10"
+# Three long lines: copy the middle one; time must grow with the size alone.
+bench "long" -- -n "pelkavorsin, half size" "$pel $half_long /dev/null 2 2" -n "pelkavorsin" "$pel $long /dev/null 2 2"
+
+# Peak memory (maximum resident set, KiB) of single runs.
+rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+n=$(wc -l <"$crlf")
+{
+  echo "pelkavorsin S1 $(rss "$pel" "$crlf" /dev/null $((n - 1000)) $((n - 10)))"
+  echo "pelkavorsin S2 $(rss "$pel" "$crlf" /dev/null 1 2147483647)"
+  echo "pelkavorsin S3 $(rss "$pel" "$crlf" /dev/null 1 10)"
+  echo "pelkavorsin long-lines $(rss "$pel" "$long" /dev/null 2 2)"
+  echo "sed long-lines $(rss sed -n 2p "$long")"
+  echo "tail|head long-lines $(rss bash -c "tail -n +2 $long | head -n 1")"
+} >"$results/rss.txt"
+
+python3 - "$results" "$size_mib" "$runs" <<'PY'
+import json, os, sys
+folder, size, runs = sys.argv[1], sys.argv[2], sys.argv[3]
+peers = {"sed", "awk", "tail | head", "unix2dos -n", "head -n 10"}
+titles = {
+    "S1": "late range (lines N-1000..N-10) to /dev/null",
+    "S4": "middle tenth to /dev/null",
+    "S2": "whole file to /dev/null",
+    "S2-file": "whole LF file to a new file (deleted before each run)",
+    "S3-crlf": "lines 1-10, CR LF file",
+    "long": "three long lines, copy the middle one",
+}
+print(f"pelkavorsin benchmark: {size} MiB files, median of {runs} runs (after a warm-up), warm page cache")
+for name in ["S1-crlf", "S1-lf", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-file", "S3-crlf", "long"]:
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path):
+        print(f"\n{name}: not measured")
+        continue
+    rows = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf") else name
+    file_kind = name.split("-")[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
+    print(f"\n{name}: {titles.get(base, base)}" + (f" ({file_kind.upper()} file)" if file_kind else ""))
+    fastest = min((v for k, v in rows.items() if k in peers), default=None)
+    print(f"  {'command':<24}{'median s':>10}{'/ wc -l':>10}{'/ cat':>10}{'/ best peer':>13}")
+    for cmd, t in rows.items():
+        def ratio(ref):
+            return f"{t / rows[ref]:.2f}" if ref in rows and rows[ref] > 0 else "-"
+        peer = f"{t / fastest:.2f}" if fastest else "-"
+        print(f"  {cmd:<24}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}")
+print("\npeak memory (max RSS)")
+for line in open(os.path.join(folder, "rss.txt")):
+    *what, kib = line.split()
+    try:
+        print(f"  {' '.join(what):<28}{int(kib) / 1024:>8.1f} MiB")
+    except ValueError:
+        print(f"  {' '.join(what):<28}{'n/a':>12}")
+PY
