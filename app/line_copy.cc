@@ -8,6 +8,16 @@
 
 namespace pelkavorsin {
 
+void copyRange(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile) {
+  const std::int64_t last = letzteZeile;
+  if (last <= 0) return;
+  const std::int64_t first = std::max<std::int64_t>(ersteZeile, 1);
+  const auto toSkip = static_cast<std::uint64_t>(std::min(first - 1, last));
+  if (input.skipLines(toSkip) == toSkip && first <= last) {
+    input.copyLines(static_cast<std::uint64_t>(last - first + 1), output);
+  }
+}
+
 int copyLineRange(const CopyRequest& request, TextWriter& console) {
   TextReader input;
   if (input.open(request.inputfile) != 0) {
@@ -22,16 +32,7 @@ int copyLineRange(const CopyRequest& request, TextWriter& console) {
   }
   console.writeText(msg::withName(msg::kOutputCreated, request.outputfile));
 
-  // Lines before the first one are read and dropped, but never past the last one; a first line
-  // of 0 or below starts with line 1. Nothing is read when the last line is 0 or below.
-  const std::int64_t last = request.letzteZeile;
-  if (last > 0) {
-    const std::int64_t first = std::max<std::int64_t>(request.ersteZeile, 1);
-    const auto toSkip = static_cast<std::uint64_t>(std::min(first - 1, last));
-    if (input.skipLines(toSkip) == toSkip && first <= last) {
-      input.copyLines(static_cast<std::uint64_t>(last - first + 1), output);
-    }
-  }
+  copyRange(input, output, request.ersteZeile, request.letzteZeile);
 
   // A read failure ends the copy first, so it is the one reported when both happen.
   const int writeError = output.close();

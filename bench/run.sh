@@ -5,7 +5,8 @@
 #
 #   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR]
 #
-# --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it
+# --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
+#          Two sparse files of fixed size come on top: lines past the 4 GiB mark, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
 # --build  the CMake build folder (default build; configured if missing)
 # --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
@@ -81,14 +82,31 @@ bench "S3-crlf" -N -- -n "head -n 10" "head -n 10 $crlf" -n "pelkavorsin" "$pel 
 # Three long lines: copy the middle one; time must grow with the size alone.
 bench "long" -- -n "pelkavorsin, half size" "$pel $half_long /dev/null 2 2" -n "pelkavorsin" "$pel $long /dev/null 2 2"
 
-# Peak memory (maximum resident set, KiB) of single runs.
-rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+# Two sparse files for scale: lines past the 4 GiB mark, and a line of 1 GiB (zero bytes).
+beyond4g="$data/beyond-4gib.txt" line1g="$data/line-1gib.txt"
+if [ ! -f "$beyond4g" ]; then
+  printf 'first\n' >"$beyond4g"
+  truncate -s $(((4 << 30) + 4096)) "$beyond4g"
+  printf '\nthird\r\nfourth\r\n' | dd of="$beyond4g" bs=1 seek=$(((4 << 30) + 100)) conv=notrunc status=none
+fi
+if [ ! -f "$line1g" ]; then
+  printf 'a\n' >"$line1g"
+  truncate -s $(((1 << 30) + 2)) "$line1g"
+  printf '\nb\n' | dd of="$line1g" bs=1 seek=$(((1 << 30) + 1)) conv=notrunc status=none
+fi
+
+cat "$beyond4g" "$line1g" >/dev/null  # the first read of a sparse file fills the page cache
+
+# Peak memory (maximum resident set, KiB) and elapsed seconds of single runs.
+rss() { /usr/bin/time -f "%M %e" "$@" 2>&1 >/dev/null | tail -n 1; }
 n=$(wc -l <"$crlf")
 {
   echo "pelkavorsin S1 $(rss "$pel" "$crlf" /dev/null $((n - 1000)) $((n - 10)))"
   echo "pelkavorsin S2 $(rss "$pel" "$crlf" /dev/null 1 2147483647)"
   echo "pelkavorsin S3 $(rss "$pel" "$crlf" /dev/null 1 10)"
   echo "pelkavorsin long-lines $(rss "$pel" "$long" /dev/null 2 2)"
+  echo "pelkavorsin beyond-4-GiB $(rss "$pel" "$beyond4g" /dev/null 3 4)"
+  echo "pelkavorsin 1-GiB-line $(rss "$pel" "$line1g" /dev/null 2 3)"
   echo "sed long-lines $(rss sed -n 2p "$long")"
   echo "tail|head long-lines $(rss bash -c "tail -n +2 $long | head -n 1")"
 } >"$results/rss.txt"
@@ -122,11 +140,11 @@ for name in ["S1-crlf", "S1-lf", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-fil
             return f"{t / rows[ref]:.2f}" if ref in rows and rows[ref] > 0 else "-"
         peer = f"{t / fastest:.2f}" if fastest else "-"
         print(f"  {cmd:<24}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}")
-print("\npeak memory (max RSS)")
+print("\npeak memory (max RSS) of single runs")
 for line in open(os.path.join(folder, "rss.txt")):
-    *what, kib = line.split()
+    *what, kib, seconds = line.split()
     try:
-        print(f"  {' '.join(what):<28}{int(kib) / 1024:>8.1f} MiB")
+        print(f"  {' '.join(what):<28}{int(kib) / 1024:>8.1f} MiB {float(seconds):>8.2f} s")
     except ValueError:
         print(f"  {' '.join(what):<28}{'n/a':>12}")
 PY

@@ -25,8 +25,9 @@ struct termios gSavedSettings;
 
 extern "C" void restoreTerminalAndDie(int sig) {
   if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedSettings);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
+  // Nothing is left to do if these fail: the process is on its way out.
+  (void)::signal(sig, SIG_DFL);
+  (void)::raise(sig);
 }
 
 bool readOneByte(int fd, unsigned char* byte) {

@@ -41,38 +41,37 @@ std::optional<std::string> readFile(const std::string& path) {
   return bytes.str();
 }
 
-RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args,
-                         const std::string& stdinBytes, int timeoutSeconds) {
+Started::Started(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options)
+    : timeoutSeconds_(options.timeoutSeconds) {
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> words{options.program};
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  std::string program = PELKAVORSIN_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies(args);
-  for (auto& a : copies) argv.push_back(a.data());
+  for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env(options.env);
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
     ::setsid();  // no controlling terminal: the key wait must not wait
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
     int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, 2);
-    ::close(toChild[0]);
-    ::close(toChild[1]);
-    ::close(fromChild[0]);
-    ::close(fromChild[1]);
+    ::closefrom(3);
+    for (auto& e : env) ::putenv(e.data());
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(toChild[0]);
   ::close(fromChild[1]);
+  out_ = fromChild[0];
   // A program that stops reading makes the write fail; that is its business, not the test's.
   auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
-  const char* data = stdinBytes.data();
-  std::size_t left = stdinBytes.size();
+  const char* data = options.stdinBytes.data();
+  std::size_t left = options.stdinBytes.size();
   while (left > 0) {
     ssize_t n = ::write(toChild[1], data, left);
     if (n <= 0) break;
@@ -81,28 +80,43 @@ RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>&
   }
   ::close(toChild[1]);
   ::signal(SIGPIPE, oldPipe);
+}
 
+Started::~Started() {
+  if (!finished_) {
+    ::kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+RunResult Started::finish() {
+  finished_ = true;
   RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
   char buffer[4096];
   for (;;) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    struct pollfd p = {fromChild[0], POLLIN, 0};
+    struct pollfd p = {out_, POLLIN, 0};
     if (remaining.count() <= 0 || ::poll(&p, 1, static_cast<int>(remaining.count())) == 0) {
       result.timedOut = true;
-      ::kill(pid, SIGKILL);
+      ::kill(pid_, SIGKILL);
       break;
     }
-    ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
+    ssize_t n = ::read(out_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fromChild[0]);
+  ::close(out_);
   int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  ::waitpid(pid_, &wstatus, 0);
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   return result;
+}
+
+RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options) {
+  return Started(cwd, args, options).finish();
 }
 
 }  // namespace pelkavorsin::testing

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace pelkavorsin::testing {
@@ -25,16 +26,47 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 
+struct RunOptions {
+  std::string stdinBytes;             // standard input, closed after these bytes
+  int timeoutSeconds = 20;            // killed after this
+  std::vector<std::string> env;       // NAME=value entries added to the environment
+  std::string program = PELKAVORSIN_BINARY;
+};
+
 struct RunResult {
   std::string out;   // every byte the program wrote to standard output
   int status = -1;   // exit status; -1 when it did not exit normally
+  int signal = 0;    // the signal that ended it, if one did
   bool timedOut = false;
 };
 
-// Runs the built program in folder cwd with args, stdinBytes as standard input (closed after),
-// standard output captured, and no controlling terminal. Killed after timeoutSeconds.
-RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args,
-                         const std::string& stdinBytes = "", int timeoutSeconds = 20);
+// The built program started in folder cwd with args, standard output captured, no controlling
+// terminal, and only descriptors 0 to 2 open, so its input is descriptor 3 and its output 4.
+class Started {
+ public:
+  Started(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  pid_t pid() const { return pid_; }
+  // Reads standard output to its end and waits for the exit; kills the program on the timeout.
+  RunResult finish();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int timeoutSeconds_;
+  bool finished_ = false;
+};
+
+RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options);
+inline RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args,
+                                const std::string& stdinBytes = "", int timeoutSeconds = 20) {
+  RunOptions options;
+  options.stdinBytes = stdinBytes;
+  options.timeoutSeconds = timeoutSeconds;
+  return runPelkavorsin(cwd, args, options);
+}
 
 // The program's banner line, as standard output shows it on every run.
 inline const std::string kBannerBytes = "Schreibt zusammenhaengende Zeilen aus einem File in ein neues.\r\n";

@@ -12,16 +12,19 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// Counts the LF bytes in [data, data + size). Plain byte compares that the compiler vectorises;
-// the 8-bit partial sums keep every lane busy, and 255 rounds cannot overflow them.
+// The counting loops below keep kLanes 8-bit partial sums; kRounds rounds cannot overflow them.
+constexpr std::size_t kLanes = 32;
+constexpr std::size_t kRounds = 255;
+
+// Counts the LF bytes in [data, data + size): plain byte compares that the compiler vectorises.
 std::uint64_t countLineFeeds(const char* data, std::size_t size) {
   std::uint64_t total = 0;
   while (size > 0) {
-    std::size_t chunk = std::min<std::size_t>(size, 255 * 32);
-    std::size_t lanes = chunk / 32 * 32;
-    unsigned char partial[32] = {};
-    for (std::size_t i = 0; i < lanes; i += 32) {
-      for (std::size_t k = 0; k < 32; ++k) {
+    std::size_t chunk = std::min(size, kRounds * kLanes);
+    std::size_t lanes = chunk / kLanes * kLanes;
+    unsigned char partial[kLanes] = {};
+    for (std::size_t i = 0; i < lanes; i += kLanes) {
+      for (std::size_t k = 0; k < kLanes; ++k) {
         partial[k] = static_cast<unsigned char>(partial[k] + (data[i + k] == '\n'));
       }
     }
@@ -48,18 +51,18 @@ LineBytes countLineBytes(const char* data, std::size_t size) {
   total.lineFeeds = last == '\n';
   total.carriageReturns = last == '\r';
   for (std::size_t starts = size - 1; starts > 0;) {
-    std::size_t chunk = std::min<std::size_t>(starts, 255 * 32);
-    std::size_t lanes = chunk / 32 * 32;
-    unsigned char lf[32] = {}, cr[32] = {}, pairs[32] = {};
-    for (std::size_t i = 0; i < lanes; i += 32) {
-      for (std::size_t k = 0; k < 32; ++k) {
+    std::size_t chunk = std::min(starts, kRounds * kLanes);
+    std::size_t lanes = chunk / kLanes * kLanes;
+    unsigned char lf[kLanes] = {}, cr[kLanes] = {}, pairs[kLanes] = {};
+    for (std::size_t i = 0; i < lanes; i += kLanes) {
+      for (std::size_t k = 0; k < kLanes; ++k) {
         const bool isCr = data[i + k] == '\r';
         lf[k] = static_cast<unsigned char>(lf[k] + (data[i + k] == '\n'));
         cr[k] = static_cast<unsigned char>(cr[k] + isCr);
         pairs[k] = static_cast<unsigned char>(pairs[k] + (isCr & (data[i + k + 1] == '\n')));
       }
     }
-    for (std::size_t k = 0; k < 32; ++k) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
       total.lineFeeds += lf[k];
       total.carriageReturns += cr[k];
       total.crLfPairs += pairs[k];
@@ -89,8 +92,8 @@ const char* afterLineFeeds(const char* from, const char* end, std::uint64_t coun
 // (2 cores, warm page cache; late range / whole CR LF file to /dev/null / whole LF file to a file):
 //   16 KiB  217 / 356 / 988 ms      64 KiB  114 / 174 / 765 ms     128 KiB  107 / 151 / 552 ms
 //   256 KiB 104 / 147 / 550 ms       1 MiB  104 / 157 / 541 ms (peak memory 2.8 MiB instead of 0.9)
-const std::size_t TextReader::kBlockSize = 128 * 1024;
-const std::size_t TextWriter::kBufferSize = 128 * 1024;
+const std::size_t TextReader::kBlockSize = std::size_t{128} * 1024;
+const std::size_t TextWriter::kBufferSize = std::size_t{128} * 1024;
 
 TextReader::TextReader(std::size_t blockSize)
     : buffer_(new char[std::max<std::size_t>(blockSize, 1)]), capacity_(std::max<std::size_t>(blockSize, 1)) {

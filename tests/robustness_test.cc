@@ -1,0 +1,226 @@
+// Robustness of the built program: injected read, write and close failures, interruption during
+// a copy, files beyond 4 GiB and lines of 1 GiB, and hostile names and line numbers.
+#include <cerrno>
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/test_support.h"
+
+namespace pelkavorsin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::kBannerBytes;
+using testing::readFile;
+using testing::RunOptions;
+using testing::runPelkavorsin;
+using testing::Started;
+using testing::TempDir;
+using testing::writeFile;
+
+// Lines "line 00001 ..." with the given line end; about 36 bytes each.
+std::string numberedLines(int count, const char* end) {
+  std::string text;
+  char line[64];
+  for (int i = 1; i <= count; ++i) {
+    std::snprintf(line, sizeof line, "line %05d of the test input%s", i, end);
+    text += line;
+  }
+  return text;
+}
+
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+std::string readFailed(const std::string& name) {
+  return "\r\nFehler beim Lesen von Inputfile '" + name + "'.\r\nProgrammabbruch!\r\n\a\a";
+}
+std::string writeFailed(const std::string& name) {
+  return "\r\nFehler beim Schreiben in Outputfile '" + name + "'.\r\nProgrammabbruch!\r\n\a\a";
+}
+const std::string kCreated = "Outpufile 'out.txt' angelegt.\r\n\r\n";
+
+struct FaultCase {
+  const char* name;
+  std::string input;
+  std::string fault;  // op:fd:nth:errno; the input is descriptor 3, the output 4
+  std::string failure;
+  bool partWay;       // some but not all of the output was written before the failure
+};
+
+// Show that a read or write failing part-way, a failing close and a failing final write-out each
+// give their message and status 4, never the result message, and leave a correct prefix behind.
+TEST(RobustnessTest, InjectedFaults) {
+  const std::string crlf = numberedLines(20000, "\r\n");  // 720 KB: several blocks
+  const std::string lf = numberedLines(20000, "\n");
+  const std::string small = "one\ntwo\n";
+  const std::string eio = std::to_string(EIO), enospc = std::to_string(ENOSPC);
+  const FaultCase cases[] = {
+      {"read fails at once", crlf, "read:3:1:" + eio, readFailed("in.txt"), false},
+      {"read fails part-way", crlf, "read:3:3:" + eio, readFailed("in.txt"), true},
+      {"write fails part-way, CR LF", crlf, "write:4:2:" + enospc, writeFailed("out.txt"), true},
+      {"write fails part-way, LF", lf, "write:4:3:" + enospc, writeFailed("out.txt"), true},
+      {"final write-out fails", small, "write:4:1:" + enospc, writeFailed("out.txt"), false},
+      {"close fails", crlf, "close:4:1:" + eio, writeFailed("out.txt"), false},
+      {"read and close fail", crlf, "read:3:2:" + eio + ",close:4:1:" + eio, readFailed("in.txt"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", c.input);
+    RunOptions options;
+    options.program = PELKAVORSIN_DYNAMIC_BINARY;
+    // In the sanitizer build the shim comes before the sanitizer's runtime; that is intended.
+    options.env = {std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM, "PELKAVORSIN_FAULT=" + c.fault,
+                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "1", "99999"}, options);
+    EXPECT_EQ(run.out, kBannerBytes + kCreated + c.failure);
+    EXPECT_EQ(run.status, 4);
+    const std::string expected = withCrLf(c.input.find('\r') == std::string::npos ? c.input : lf);
+    const std::string written = readFile(dir / "out.txt").value_or("<missing>");
+    EXPECT_EQ(expected.compare(0, written.size(), written), 0) << "not a prefix of the expected bytes";
+    if (c.partWay) {
+      EXPECT_GT(written.size(), 0u);
+      EXPECT_LT(written.size(), expected.size());
+    }
+  }
+}
+
+// Show that SIGINT during a copy ends the program at once, leaving only a prefix of the output.
+TEST(RobustnessTest, InterruptDuringTheCopy) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in.txt").c_str(), 0600), 0);
+  int writer = ::open((dir / "in.txt").c_str(), O_RDWR);  // the input never ends by itself
+  ASSERT_GE(writer, 0);
+  const std::string text = numberedLines(20000, "\r\n");
+  Started program(dir.path(), {"in.txt", "out.txt", "1", "2147483647"}, RunOptions{});
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  struct stat st = {};
+  for (int i = 0; i < 500 && (::stat((dir / "out.txt").c_str(), &st) != 0 || st.st_size < 200000); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(st.st_size, 200000) << "the copy never wrote its first blocks";
+  ::kill(program.pid(), SIGINT);
+  auto run = program.finish();
+  ::close(writer);
+  EXPECT_EQ(run.signal, SIGINT);
+  EXPECT_EQ(run.out, "") << "no message is written when interrupted";
+  const std::string written = readFile(dir / "out.txt").value_or("");
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_EQ(text.compare(0, written.size(), written), 0);
+}
+
+// Writes bytes at offset into an existing file.
+void writeAt(const std::string& path, off_t offset, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Show that lines past the 4 GiB mark of a sparse file are found and copied.
+TEST(RobustnessTest, LinesBeyondFourGiB) {
+  TempDir dir;
+  const off_t fourGiB = off_t{4} << 30;
+  writeFile(dir / "in.txt", "first\n");
+  ASSERT_EQ(::truncate((dir / "in.txt").c_str(), fourGiB + 4096), 0);
+  // Line 2 is the hole of zero bytes, ended by an LF just past the 4 GiB mark.
+  writeAt(dir / "in.txt", fourGiB + 100, "\nthird\r\nfourth\r\n");
+  auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "3", "4"}, "", 120);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), "third\r\nfourth\r\n");
+}
+
+// Show that a line of 1 GiB is copied whole, byte for byte.
+TEST(RobustnessTest, OneGiBLineCopiesWhole) {
+  TempDir dir;
+  const off_t oneGiB = off_t{1} << 30;
+  writeFile(dir / "in.txt", "a\n");
+  ASSERT_EQ(::truncate((dir / "in.txt").c_str(), 2 + oneGiB), 0);
+  writeAt(dir / "in.txt", 2 + oneGiB - 1, "\nb\n");  // line 2: 1 GiB - 1 zero bytes and an LF
+  auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "2", "3"}, "", 120);
+  EXPECT_EQ(run.status, 0);
+  struct stat st = {};
+  ASSERT_EQ(::stat((dir / "out.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, oneGiB - 1 + 2 + 3);
+  int fd = ::open((dir / "out.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::vector<char> block(1 << 20);
+  off_t at = 0;
+  bool onlyZeros = true;
+  for (ssize_t n; onlyZeros && at < oneGiB - 1 && (n = ::read(fd, block.data(), block.size())) > 0; at += n) {
+    auto zeros = static_cast<std::size_t>(std::min<off_t>(n, oneGiB - 1 - at));
+    onlyZeros = std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(zeros), [](char c) { return c == 0; });
+  }
+  EXPECT_TRUE(onlyZeros);
+  char tail[5] = {};
+  ASSERT_EQ(::pread(fd, tail, 5, oneGiB - 1), 5);
+  EXPECT_EQ(std::string(tail, 5), "\r\nb\r\n");
+  ::close(fd);
+}
+
+std::set<std::string> listing(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  while (auto* e = ::readdir(d)) {
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+struct HostileCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;            // what standard output shows after the banner
+  std::set<std::string> files;  // the folder afterwards
+  std::string created;        // the bytes of the created file, if one is
+  int status;
+};
+
+// Show that unusual names and extreme line numbers behave as documented and touch no other file.
+TEST(RobustnessTest, HostileNamesAndNumbers) {
+  const std::string text = "a\nb\nc\n";
+  const std::string all = "a\r\nb\r\nc\r\n";
+  auto ok = [](const std::string& name) {
+    return "Outpufile '" + name + "' angelegt.\r\n\r\n\r\nErgebnisse in File " + name + " geschrieben.\r\n";
+  };
+  const HostileCase cases[] = {
+      {"blank in name", {"in.txt", "my file.txt", "1", "2"}, ok("my file.txt"), {"in.txt", "my file.txt"}, "a\r\nb\r\n", 0},
+      {"newline in name", {"in.txt", "a\nb", "1", "1"}, ok("a\r\nb"), {"in.txt", "a\nb"}, "a\r\n", 0},
+      {"not UTF-8", {"in.txt", "\xff\xfe.txt", "3", "3"}, ok("\xff\xfe.txt"), {"in.txt", "\xff\xfe.txt"}, "c\r\n", 0},
+      {"leading dash", {"in.txt", "-o", "1", "1"}, ok("-o"), {"in.txt", "-o"}, "a\r\n", 0},
+      {"wildcard taken literally", {"in.txt", "*", "1", "1"}, ok("*"), {"in.txt", "*"}, "a\r\n", 0},
+      {"empty output name", {"in.txt", "", "1", "1"}, "\r\nOutputfile '' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a",
+       {"in.txt"}, "", 3},
+      {"full 32-bit range", {"in.txt", "o", "-2147483648", "2147483647"}, ok("o"), {"in.txt", "o"}, all, 0},
+      {"top of the range only", {"in.txt", "o", "2147483647", "2147483647"}, ok("o"), {"in.txt", "o"}, "", 0},
+      {"bottom of the range only", {"in.txt", "o", "-2147483648", "-2147483648"}, ok("o"), {"in.txt", "o"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", text);
+    auto run = runPelkavorsin(dir.path(), c.args);
+    EXPECT_EQ(run.out, kBannerBytes + c.out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(listing(dir.path()), c.files);
+    EXPECT_EQ(readFile(dir / "in.txt"), text);
+    if (c.status == 0) {
+      EXPECT_EQ(readFile(dir / c.args[1]), c.created);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelkavorsin
