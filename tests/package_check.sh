@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the Debian package and the .tar.gz, checks them (lintian, the manual page with groff),
+# installs the package, runs the installed program on the example and checks its bytes, reads
+# its manual page, removes it again and checks that nothing of it is left. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-package
+fail() { echo "package check: $*" >&2; exit 1; }
+
+warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww doc/pelkavorsin.1 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_TESTS=OFF >/dev/null
+cmake --build "$build"
+(cd "$build" && cpack >/dev/null)
+version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb="$build/pelkavorsin_${version}_amd64.deb"
+tgz="$build/pelkavorsin-${version}-Linux.tar.gz"
+[ -f "$deb" ] && [ -f "$tgz" ] || fail "cpack made no $deb or $tgz"
+tar -tzf "$tgz" | grep -q "bin/pelkavorsin$" || fail "the .tar.gz holds no bin/pelkavorsin"
+tar -tzf "$tgz" | grep -q "share/man/man1/pelkavorsin.1.gz$" || fail "the .tar.gz holds no manual page"
+
+echo "== lintian"
+lintian --fail-on error --info "$deb"
+
+echo "== install, run, read, remove"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}')
+dpkg -i "$deb" >/dev/null
+[ "$(command -v pelkavorsin)" = /usr/bin/pelkavorsin ] || fail "pelkavorsin is not /usr/bin/pelkavorsin"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && /usr/bin/pelkavorsin "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin) ||
+  fail "the installed program failed"
+sed -n '3,5p' examples/sample.txt >"$work/expected.txt"
+cmp "$work/auszug.txt" "$work/expected.txt" || fail "the installed program wrote other bytes"
+printf 'Schreibt zusammenhaengende Zeilen aus einem File in ein neues.\r\nOutpufile '"'"'auszug.txt'"'"' angelegt.\r\n\r\n\r\nErgebnisse in File auszug.txt geschrieben.\r\n' >"$work/expected-stdout.bin"
+cmp "$work/stdout.bin" "$work/expected-stdout.bin" || fail "the installed program wrote other messages"
+[ "$(man -w pelkavorsin)" = /usr/share/man/man1/pelkavorsin.1.gz ] || fail "man -w does not find the page"
+man -P cat pelkavorsin 2>/dev/null | grep -q "Outpufile" || fail "man does not show the page"
+dpkg --purge pelkavorsin >/dev/null
+for f in $files; do [ ! -e "$f" ] || fail "$f is left after removal"; done
+[ ! -e /usr/share/doc/pelkavorsin ] || fail "/usr/share/doc/pelkavorsin is left after removal"
+if dpkg -s pelkavorsin >/dev/null 2>&1; then fail "dpkg still knows the package"; fi
+
+echo "== cmake --install"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+[ -x "$work/prefix/bin/pelkavorsin" ] || fail "cmake --install put no bin/pelkavorsin"
+[ -f "$work/prefix/share/man/man1/pelkavorsin.1.gz" ] || fail "cmake --install put no manual page"
+echo "package check clean: $deb"
