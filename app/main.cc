@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   TextReader input(kRedirectedBlock);
   input.attach(inFd, sys::isConsole(inFd));
 
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = sys::programArguments(argc, argv);
   const int status = runProgram(args, input, console);
   console.close();
   return status;

@@ -1,7 +1,15 @@
 // The console as the program sees it: the standard streams and one key press on the terminal.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace pelkavorsin::sys {
+
+// The words after the program's name. On Windows they are split from the raw command line (see
+// command_line.h); on POSIX the shell has split them. Where the system has a text mode for the
+// standard streams, it is switched off here, so the program's own conversions are the only ones.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 int standardInputHandle();
 int standardOutputHandle();

@@ -51,6 +51,10 @@ void drainKeyTail(int fd) {
 
 }  // namespace
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 int standardInputHandle() { return STDIN_FILENO; }
 int standardOutputHandle() { return STDOUT_FILENO; }
 

@@ -40,6 +40,7 @@ struct RunCase {
   std::optional<std::string> expectedFile;  // out.txt after the run; nothing: it must not exist
   int status;
   std::function<void(const TempDir&)> setup = nullptr;
+  bool posixOnly = false;  // skipped when testing the Windows build
 };
 
 std::string lines(int from, int to) {
@@ -50,6 +51,7 @@ std::string lines(int from, int to) {
 
 void runCases(const std::vector<RunCase>& cases) {
   for (const auto& c : cases) {
+    if (c.posixOnly && testing::testingOtherBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", c.input);
@@ -92,8 +94,9 @@ TEST(ProgramTest, CopiesTheLineRange) {
       {"last line 2147483647", {"in.txt", "out.txt", "10", "2147483647"}, kTenLines, {}, "", kCopiedOut,
        lines(10, 10), 0},
       {"+INF", {"in.txt", "out.txt", "-INF", "+INF"}, kTenLines, {}, "", kCopiedOut, kTenLines, 0},
+      // On Windows both names designate one file, which is refused.
       {"names differing in case", {"in.txt", "IN.TXT", "1", "1"}, "a\n", {}, "",
-       kBannerBytes + created("IN.TXT") + result("IN.TXT"), {}, 0},
+       kBannerBytes + created("IN.TXT") + result("IN.TXT"), {}, 0, nullptr, true},
   });
 }
 
@@ -117,6 +120,7 @@ TEST(ProgramTest, ReportsOpenAndCreateFailures) {
 
 // Show that a read or write failing during the copy is reported, never passed off as success.
 TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /dev/full and /proc";
   runCases({
       {"full disk", {"in.txt", "/dev/full", "1", "5"}, kTenLines, {}, "",
        kBannerBytes + created("/dev/full") +
@@ -155,7 +159,9 @@ TEST(ProgramTest, RefusesTheSameFile) {
 TEST(ProgramTest, NameLengthLimit) {
   const std::string n255(255, 'n'), n256(256, 'n');
   runCases({
-      {"255 bytes", {"in.txt", n255, "1", "1"}, "a\n", {}, "", kBannerBytes + created(n255) + result(n255), {}, 0},
+      // Windows limits a whole path to 260 characters.
+      {"255 bytes", {"in.txt", n255, "1", "1"}, "a\n", {}, "", kBannerBytes + created(n255) + result(n255), {}, 0,
+       nullptr, true},
       {"256 bytes output", {"in.txt", n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong, {}, 1},
       {"256 bytes input before the same-name guard", {n256, n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong,
        {}, 1},
@@ -194,6 +200,7 @@ TEST(ProgramTest, Dialogue) {
 
 // Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.
 TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /proc";
   auto text = readFile("/proc/filesystems");
   ASSERT_TRUE(text && !text->empty());
   std::string expected;
@@ -206,6 +213,7 @@ TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
 
 // Show that a FIFO as input is never waited on for lines past the range.
 TEST(ProgramTest, StopsReadingAfterTheRange) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs a FIFO";
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   int keepOpen = ::open((dir / "fifo").c_str(), O_RDWR);  // a writer that never finishes

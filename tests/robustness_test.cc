@@ -186,6 +186,7 @@ struct HostileCase {
   std::set<std::string> files;  // the folder afterwards
   std::string created;        // the bytes of the created file, if one is
   int status;
+  bool posixOnly = false;     // a name that Windows does not allow
 };
 
 // Show that unusual names and extreme line numbers behave as documented and touch no other file.
@@ -197,10 +198,11 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
   };
   const HostileCase cases[] = {
       {"blank in name", {"in.txt", "my file.txt", "1", "2"}, ok("my file.txt"), {"in.txt", "my file.txt"}, "a\r\nb\r\n", 0},
-      {"newline in name", {"in.txt", "a\nb", "1", "1"}, ok("a\r\nb"), {"in.txt", "a\nb"}, "a\r\n", 0},
-      {"not UTF-8", {"in.txt", "\xff\xfe.txt", "3", "3"}, ok("\xff\xfe.txt"), {"in.txt", "\xff\xfe.txt"}, "c\r\n", 0},
+      {"newline in name", {"in.txt", "a\nb", "1", "1"}, ok("a\r\nb"), {"in.txt", "a\nb"}, "a\r\n", 0, true},
+      {"not UTF-8", {"in.txt", "\xff\xfe.txt", "3", "3"}, ok("\xff\xfe.txt"), {"in.txt", "\xff\xfe.txt"}, "c\r\n", 0,
+       true},
       {"leading dash", {"in.txt", "-o", "1", "1"}, ok("-o"), {"in.txt", "-o"}, "a\r\n", 0},
-      {"wildcard taken literally", {"in.txt", "*", "1", "1"}, ok("*"), {"in.txt", "*"}, "a\r\n", 0},
+      {"wildcard taken literally", {"in.txt", "*", "1", "1"}, ok("*"), {"in.txt", "*"}, "a\r\n", 0, true},
       {"empty output name", {"in.txt", "", "1", "1"}, "\r\nOutputfile '' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a",
        {"in.txt"}, "", 3},
       {"full 32-bit range", {"in.txt", "o", "-2147483648", "2147483647"}, ok("o"), {"in.txt", "o"}, all, 0},
@@ -208,6 +210,7 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
       {"bottom of the range only", {"in.txt", "o", "-2147483648", "-2147483648"}, ok("o"), {"in.txt", "o"}, "", 0},
   };
   for (const auto& c : cases) {
+    if (c.posixOnly && testing::testingOtherBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", text);

@@ -112,13 +112,23 @@ class TerminalRun {
 
 const std::string kSameNameOnScreen = "Inputfile = Outputfile !Programmabbruch";
 
+// The terminal behaviour is the POSIX console layer's. Wine's terminal-backed console is no
+// stand-in for the Windows console: it redraws the screen with escape sequences, turns Ctrl-C
+// into a signal and does not decode every function key.
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::testingOtherBuild()) GTEST_SKIP() << "the terminal tests are for the POSIX build";
+  }
+};
+
 bool sameSettings(const struct termios& a, const struct termios& b) {
   return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 // Show that every prompt is on the screen before the program waits for its answer.
-TEST(TerminalTest, PromptsShowBeforeTheAnswers) {
+TEST_F(TerminalTest, PromptsShowBeforeTheAnswers) {
   TempDir dir;
   writeFile(dir / "in.txt", "a\nb\nc\n");
   TerminalRun run(dir.path(), {});
@@ -144,7 +154,7 @@ struct KeyCase {
 
 // Show that the key wait waits, ends on one key press of any kind (Ctrl-C included, without
 // killing the program), leaves none of the key's bytes behind, and puts the terminal back.
-TEST(TerminalTest, KeyWaitEndsOnOneKey) {
+TEST_F(TerminalTest, KeyWaitEndsOnOneKey) {
   const KeyCase cases[] = {
       {"letter", "x"},
       {"Ctrl-C", "\x03"},
@@ -171,7 +181,7 @@ TEST(TerminalTest, KeyWaitEndsOnOneKey) {
 }
 
 // Show that the line end left over from the last dialogue answer does not end the key wait.
-TEST(TerminalTest, LeftoverLineEndIsNoKey) {
+TEST_F(TerminalTest, LeftoverLineEndIsNoKey) {
   TempDir dir;
   TerminalRun run(dir.path(), {});
   ASSERT_TRUE(run.waitFor("Input : "));
@@ -185,7 +195,7 @@ TEST(TerminalTest, LeftoverLineEndIsNoKey) {
 }
 
 // Show that SIGTERM and SIGHUP during the key wait end the program with the terminal put back.
-TEST(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
+TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     TempDir dir;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,11 +42,27 @@ std::optional<std::string> readFile(const std::string& path) {
   return bytes.str();
 }
 
+bool testingOtherBuild() { return std::getenv("PELKAVORSIN_COMMAND") != nullptr; }
+
+namespace {
+
+// The words that start the program under test: PELKAVORSIN_COMMAND's, or options.program alone.
+std::vector<std::string> programCommand(const RunOptions& options) {
+  const char* command = std::getenv("PELKAVORSIN_COMMAND");
+  if (command == nullptr || options.program != PELKAVORSIN_BINARY) return {options.program};
+  std::vector<std::string> words;
+  std::istringstream split(command);
+  for (std::string word; split >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
 Started::Started(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options)
     : timeoutSeconds_(options.timeoutSeconds) {
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> words{options.program};
+  std::vector<std::string> words = programCommand(options);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
@@ -116,7 +133,16 @@ RunResult Started::finish() {
 }
 
 RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options) {
-  return Started(cwd, args, options).finish();
+  RunResult result = Started(cwd, args, options).finish();
+  // Under Wine about one start in a hundred dies inside Wine itself ("wine client error: recvmsg:
+  // Connection reset by peer") before the program runs. The program always writes its banner
+  // first, so a failed run without a single byte of output never reached it: start it again.
+  for (int retry = 0; retry < 2 && testingOtherBuild() && result.out.empty() && result.status != 0 && !result.timedOut;
+       ++retry) {
+    std::fprintf(stderr, "the program did not start (status %d); starting it again\n", result.status);
+    result = Started(cwd, args, options).finish();
+  }
+  return result;
 }
 
 }  // namespace pelkavorsin::testing

@@ -26,11 +26,16 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 
+// True when the runs go to another build of the program, named by the environment variable
+// PELKAVORSIN_COMMAND (for instance "/usr/lib/wine/wine64 /path/pelkavorsin.exe"). Cases that
+// only make sense on POSIX (devices, FIFOs, /proc, file names Windows forbids) are then skipped.
+bool testingOtherBuild();
+
 struct RunOptions {
   std::string stdinBytes;             // standard input, closed after these bytes
   int timeoutSeconds = 20;            // killed after this
   std::vector<std::string> env;       // NAME=value entries added to the environment
-  std::string program = PELKAVORSIN_BINARY;
+  std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
 };
 
 struct RunResult {
