@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-sources=(app/*.cc textfile/*.cc console/*.cc)
+# The sources this build compiles; the Windows ones are compiled, and so checked, in the MinGW build.
+sources=(app/*.cc textfile/*.cc $(ls console/*.cc | grep -v _win32))
 
 echo "== clang-tidy"
 clang-tidy -p "$build" --quiet "${sources[@]}" 2>/dev/null
