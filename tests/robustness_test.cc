@@ -25,7 +25,7 @@ using testing::Started;
 using testing::TempDir;
 using testing::writeFile;
 
-// Lines "line 00001 ..." with the given line end; about 36 bytes each.
+// Lines "line 00001 of the test input" with the given line end: 30 bytes each with CR LF.
 std::string numberedLines(int count, const char* end) {
   std::string text;
   char line[64];
@@ -61,7 +61,7 @@ struct FaultCase {
 // Show that a read or write failing part-way, a failing close and a failing final write-out each
 // give their message and status 4, never the result message, and leave a correct prefix behind.
 TEST(RobustnessTest, InjectedFaults) {
-  const std::string crlf = numberedLines(20000, "\r\n");  // 720 KB: several blocks
+  const std::string crlf = numberedLines(20000, "\r\n");  // 600 KB: several blocks
   const std::string lf = numberedLines(20000, "\n");
   const std::string small = "one\ntwo\n";
   const std::string eio = std::to_string(EIO), enospc = std::to_string(ENOSPC);
