@@ -20,19 +20,19 @@ int gCount = -1;
 
 void load() {
   gCount = 0;
-  const char* spec = std::getenv("PELKAVORSIN_FAULT");
-  while (spec != nullptr && *spec != '\0' && gCount < 8) {
+  const char* list = std::getenv("PELKAVORSIN_FAULT");
+  while (list != nullptr && *list != '\0' && gCount < 8) {
     Fault& f = gFaults[gCount];
     f = {};
-    const char* colon = std::strchr(spec, ':');
-    if (colon == nullptr || colon - spec >= static_cast<long>(sizeof f.op)) return;
-    std::memcpy(f.op, spec, static_cast<std::size_t>(colon - spec));
+    const char* colon = std::strchr(list, ':');
+    if (colon == nullptr || colon - list >= static_cast<long>(sizeof f.op)) return;
+    std::memcpy(f.op, list, static_cast<std::size_t>(colon - list));
     char* end;
     f.fd = static_cast<int>(std::strtol(colon + 1, &end, 10));
     f.nth = static_cast<int>(std::strtol(end + 1, &end, 10));
     f.error = static_cast<int>(std::strtol(end + 1, &end, 10));
     ++gCount;
-    spec = *end == ',' ? end + 1 : nullptr;
+    list = *end == ',' ? end + 1 : nullptr;
   }
 }
 

@@ -183,7 +183,8 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     const char* stop = end_;
     std::uint64_t feeds;
     bool alreadyInFileForm = false;
-    if (std::memchr(next_, '\r', size) == nullptr) {
+    const bool hasCr = std::memchr(next_, '\r', size) != nullptr;
+    if (!hasCr) {
       // No CR at all (an LF file): count the LFs alone, a third of the cost of the full count.
       feeds = countLineFeeds(next_, size);
       if (feeds >= wanted) {
@@ -199,14 +200,18 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
       feeds = bytes.lineFeeds;
       alreadyInFileForm = bytes.carriageReturns == feeds && bytes.crLfPairs == feeds;
     }
-    if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
+    const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
+    if (!hasCr) {
+      out.writeText(segment);
+      next_ = stop;
+    } else if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
       // Every CR stands right before an LF and every LF right after a CR: dropping the CRs and
       // writing each LF as CR LF gives these very bytes, so they go out as they are. On a 1 GiB
       // CR LF file this took the whole copy from 7.1x to 1.9x the time of cat.
-      out.writeFileBytes(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
+      out.writeFileBytes(segment);
       next_ = stop;
     }
-    // Otherwise deliver [next_, stop) without its CR bytes.
+    // Otherwise deliver the segment without its CR bytes.
     while (next_ < stop) {
       auto rest = static_cast<std::size_t>(stop - next_);
       const char* cr = static_cast<const char*>(std::memchr(next_, '\r', rest));
