@@ -199,5 +199,22 @@ TEST(TextStreamsTest, BufferingHandsBytesOnWhenDue) {
   ::close(fds[1]);
 }
 
+// Show that a terminal gets every CR at once and every LF as CR LF, and nothing else.
+TEST(TextStreamsTest, LineBufferingWritesCrAndLineEnds) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  TextWriter line(64);
+  line.attach(fds[1], Buffering::kLine);
+  line.writeText("ab\rcd\rx\ny");
+  char seen[32] = {};
+  ASSERT_EQ(::read(fds[0], seen, sizeof seen), 9);
+  EXPECT_EQ(std::string(seen, 9), "ab\rcd\rx\r\n");
+  line.close();
+  ASSERT_EQ(::read(fds[0], seen, sizeof seen), 1);
+  EXPECT_EQ(seen[0], 'y');
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 }  // namespace
 }  // namespace pelkavorsin

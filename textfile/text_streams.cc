@@ -280,7 +280,6 @@ void TextWriter::writeText(std::string_view text) {
     auto rest = static_cast<std::size_t>(end - from);
     const char* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
     const char* runEnd = lf != nullptr ? lf : end;
-    const auto run = static_cast<std::size_t>(runEnd - from);
     if (buffering_ == Buffering::kLine) {
       // A terminal shows every CR as soon as it is written.
       for (const char* cr; (cr = static_cast<const char*>(
@@ -290,7 +289,7 @@ void TextWriter::writeText(std::string_view text) {
         from = cr + 1;
       }
     }
-    put(from, run);
+    put(from, static_cast<std::size_t>(runEnd - from));
     if (lf == nullptr) break;
     put(kLineEnd, sizeof kLineEnd);
     if (buffering_ == Buffering::kLine) flush();
