@@ -11,19 +11,20 @@ namespace pelkavorsin {
 inline constexpr std::size_t kMaxNameLength = 255;
 
 struct CopyRequest {
-  std::string inputfile;   // byte for byte as given, at most kMaxNameLength bytes
-  std::string outputfile;  // likewise
+  std::string inputfile;         // byte for byte as given, at most kMaxNameLength bytes
+  std::string outputfile;        // likewise
   std::int32_t ersteZeile = 0;   // first line to copy, counted from 1
   std::int32_t letzteZeile = 0;  // last line to copy, inclusive
 };
 
 // How a run ends; the process exits with this status.
 enum ExitStatus : int {
-  kExitCopied = 0,          // the result message was written
-  kExitRefused = 1,         // same name or file, name too long, bad number, input ended early
-  kExitInputNotFound = 2,   // the input could not be opened
+  kExitCopied = 0,         // the result message was written
+  kExitRefused = 1,        // same name or file, name too long, bad number, input ended early
+  kExitInputNotFound = 2,  // the input could not be opened
   kExitOutputNotCreated = 3,
-  kExitCopyFailed = 4,      // a read or write failed during the copy
+  kExitCopyFailed = 4,          // a read or write failed during the copy
+  kExitStandardOutputLost = 5,  // the run would have ended with 0, but standard output failed
 };
 
 }  // namespace pelkavorsin

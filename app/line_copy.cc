@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "app/messages.h"
+#include "platform/console.h"
 
 namespace pelkavorsin {
 
-void copyRange(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile) {
+void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile) {
   const std::int64_t last = letzteZeile;
   if (last <= 0) return;
   const std::int64_t first = std::max<std::int64_t>(ersteZeile, 1);
@@ -25,14 +26,29 @@ int copyLineRange(const CopyRequest& request, TextWriter& console) {
     return kExitInputNotFound;
   }
   TextWriter output;
-  if (output.create(request.outputfile) != 0) {
+  if (output.open(request.outputfile) != 0) {
+    console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
+    input.close();
+    return kExitOutputNotCreated;
+  }
+  // The names were compared before anything was opened; what decides is whether the files now
+  // open are one, so that a name changed in between, or one that could not be looked up, never
+  // lets the input be emptied.
+  if (output.writesFileOf(input)) {
+    output.close();
+    const int status = refuseSameFile(console);
+    input.close();
+    return status;
+  }
+  if (output.empty() != 0) {
+    output.close();
     console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
     input.close();
     return kExitOutputNotCreated;
   }
   console.writeText(msg::withName(msg::kOutputCreated, request.outputfile));
 
-  copyRange(input, output, request.ersteZeile, request.letzteZeile);
+  transferLines(input, output, request.ersteZeile, request.letzteZeile);
 
   // A read failure ends the copy first, so it is the one reported when both happen.
   const int writeError = output.close();
@@ -48,6 +64,13 @@ int copyLineRange(const CopyRequest& request, TextWriter& console) {
   }
   input.close();
   return status;
+}
+
+int refuseSameFile(TextWriter& console) {
+  console.writeText(msg::kSameName);
+  console.flush();
+  sys::waitForKey();
+  return kExitRefused;
 }
 
 }  // namespace pelkavorsin

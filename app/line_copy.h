@@ -9,14 +9,20 @@
 
 namespace pelkavorsin {
 
-// Copies lines ersteZeile to letzteZeile of input to output. Lines before the first are read and
+// Passes lines ersteZeile to letzteZeile of input to output. Lines before the first are read and
 // dropped, never past the last; a first line of 0 or below starts with line 1; nothing is read
 // when the last is 0 or below. Stops early at the end of the data or a failure of either stream.
-void copyRange(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile);
+void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile);
 
 // Copies the requested lines and writes the creation and result messages, or the message of the
 // failure, to console. The input is opened before the output is created and closed after it.
-// Returns the exit status (kExitCopied, kExitInputNotFound, kExitOutputNotCreated, kExitCopyFailed).
+// The output is emptied only once it is known not to be the input; if it is, the run is refused
+// as for equal names and neither file changes. Returns the exit status (kExitCopied,
+// kExitRefused, kExitInputNotFound, kExitOutputNotCreated, kExitCopyFailed).
 int copyLineRange(const CopyRequest& request, TextWriter& console);
+
+// Writes the same-name message, writes out console so that it shows even when redirected, and
+// waits for a key. Returns kExitRefused.
+int refuseSameFile(TextWriter& console);
 
 }  // namespace pelkavorsin

@@ -2,13 +2,17 @@
 #include <string>
 #include <vector>
 
+#include "app/copy_request.h"
+#include "app/messages.h"
 #include "app/run_parameters.h"
-#include "console/console.h"
-#include "console/file_system.h"
+#include "platform/console.h"
 #include "textfile/text_streams.h"
 
 int main(int argc, char** argv) {
   using namespace pelkavorsin;
+  // First of all, so that neither file of the copy can land on a closed standard descriptor.
+  sys::reserveStandardStreams();
+
   // Standard output is unbuffered on the console, so every prompt shows before the wait for its
   // answer; redirected, it goes out in blocks of 512 bytes.
   constexpr std::size_t kRedirectedBlock = 512;
@@ -21,7 +25,15 @@ int main(int argc, char** argv) {
   input.attach(inFd, sys::isConsole(inFd));
 
   const std::vector<std::string> args = sys::programArguments(argc, argv);
-  const int status = runProgram(args, input, console);
-  console.close();
+  int status = runProgram(args, input, console);
+
+  // Messages that never arrived are a failure of their own; a failed copy or refusal says more.
+  if (console.close() != 0) {
+    TextWriter errors(msg::kStandardOutputFailed.size());
+    errors.attach(sys::standardErrorHandle(), Buffering::kNone);
+    errors.writeText(msg::kStandardOutputFailed);
+    errors.close();
+    if (status == kExitCopied) status = kExitStandardOutputLost;
+  }
   return status;
 }

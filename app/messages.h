@@ -17,7 +17,8 @@ inline constexpr std::string_view kPromptLast = "Rausschreiben bis Zeile : ";
 inline constexpr std::string_view kSameName = "\n\aInputfile = Outputfile !Programmabbruch\a\a\n";
 inline constexpr std::string_view kBadNumber = "\nUngueltige Zeilennummer.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kInputEnded = "\nEingabe vorzeitig beendet.\nProgrammabbruch!\n\a\a";
-inline constexpr std::string_view kNameTooLong = "\nDateiname zu lang (hoechstens 255 Zeichen).\nProgrammabbruch!\n\a\a";
+inline constexpr std::string_view kNameTooLong =
+    "\nDateiname zu lang (hoechstens 255 Zeichen).\nProgrammabbruch!\n\a\a";
 
 inline constexpr std::string_view kInputNotFound = "\nInputfile '%s' nicht gefunden.\nProgrammabbruch!\n\a\a\a";
 inline constexpr std::string_view kOutputNotCreated = "\nOutputfile '%s' nicht angelegt.\nProgrammabbruch!\n\a\a";
@@ -25,6 +26,8 @@ inline constexpr std::string_view kOutputCreated = "Outpufile '%s' angelegt.\n\n
 inline constexpr std::string_view kResult = "\nErgebnisse in File %s geschrieben.\n";
 inline constexpr std::string_view kReadFailed = "\nFehler beim Lesen von Inputfile '%s'.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kWriteFailed = "\nFehler beim Schreiben in Outputfile '%s'.\nProgrammabbruch!\n\a\a";
+// The one text for standard error: standard output failed, so the messages there are lost.
+inline constexpr std::string_view kStandardOutputFailed = "\nFehler beim Schreiben der Standardausgabe.\n";
 
 // The message with name in place of its "%s", byte for byte.
 inline std::string withName(std::string_view message, std::string_view name) {

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "app/line_copy.h"
 #include "app/messages.h"
-#include "console/console.h"
-#include "console/file_system.h"
+#include "platform/file_system.h"
 
 namespace pelkavorsin {
 namespace {
@@ -99,24 +100,35 @@ namespace {
 // Writes the refusal that matches a failed answer and gives the exit status.
 int refuse(AnswerResult result, TextWriter& console) {
   switch (result) {
-    case AnswerResult::kTooLong: console.writeText(msg::kNameTooLong); break;
-    case AnswerResult::kInvalid: console.writeText(msg::kBadNumber); break;
-    default: console.writeText(msg::kInputEnded); break;
+    case AnswerResult::kTooLong:
+      console.writeText(msg::kNameTooLong);
+      break;
+    case AnswerResult::kInvalid:
+      console.writeText(msg::kBadNumber);
+      break;
+    default:
+      console.writeText(msg::kInputEnded);
+      break;
   }
   return kExitRefused;
 }
 
-// Asks the four questions. Returns kExitCopied when all four were answered, else refuses.
-int askForRequest(TextReader& in, TextWriter& console, CopyRequest& request) {
+// Asks the four questions. Returns the answers, or nothing when a question found no valid
+// answer; the refusal message is then written.
+std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
+  CopyRequest request;
   console.writeText(msg::kUsage);
   struct NameQuestion {
     std::string_view prompt;
     std::string* answer;
   };
-  for (auto [prompt, answer] : {NameQuestion{msg::kPromptInput, &request.inputfile},
-                                NameQuestion{msg::kPromptOutput, &request.outputfile}}) {
+  for (auto [prompt, answer] :
+       {NameQuestion{msg::kPromptInput, &request.inputfile}, NameQuestion{msg::kPromptOutput, &request.outputfile}}) {
     console.writeText(prompt);
-    if (AnswerResult r = readWord(in, *answer); r != AnswerResult::kOk) return refuse(r, console);
+    if (AnswerResult r = readWord(in, *answer); r != AnswerResult::kOk) {
+      refuse(r, console);
+      return std::nullopt;
+    }
   }
   struct NumberQuestion {
     std::string_view prompt;
@@ -125,9 +137,12 @@ int askForRequest(TextReader& in, TextWriter& console, CopyRequest& request) {
   for (auto [prompt, answer] : {NumberQuestion{msg::kPromptFirst, &request.ersteZeile},
                                 NumberQuestion{msg::kPromptLast, &request.letzteZeile}}) {
     console.writeText(prompt);
-    if (AnswerResult r = readWholeNumber(in, *answer); r != AnswerResult::kOk) return refuse(r, console);
+    if (AnswerResult r = readWholeNumber(in, *answer); r != AnswerResult::kOk) {
+      refuse(r, console);
+      return std::nullopt;
+    }
   }
-  return kExitCopied;
+  return request;
 }
 
 }  // namespace
@@ -143,15 +158,15 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
     if (request.inputfile.size() > kMaxNameLength || request.outputfile.size() > kMaxNameLength) {
       return refuse(AnswerResult::kTooLong, console);
     }
-  } else if (int status = askForRequest(in, console, request); status != kExitCopied) {
-    return status;
+  } else if (auto answers = askForRequest(in, console)) {
+    request = std::move(*answers);
+  } else {
+    return kExitRefused;
   }
 
   // Equal names, or two names of one file: creating the output would destroy the input.
   if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
-    console.writeText(msg::kSameName);
-    sys::waitForKey();
-    return kExitRefused;
+    return refuseSameFile(console);
   }
   return copyLineRange(request, console);
 }

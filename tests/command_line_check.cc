@@ -2,7 +2,7 @@
 // framework: prints each case that fails and exits with 1 if any did.
 #include <cstdio>
 
-#include "console/command_line.h"
+#include "platform/command_line.h"
 #include "tests/command_line_cases.h"
 
 int main() {
@@ -13,6 +13,7 @@ int main() {
       ++failed;
     }
   }
-  std::printf("%zu passed, %d failed\n", pelkavorsin::testing::kCommandLineCases.size() - static_cast<std::size_t>(failed), failed);
+  std::printf("%zu passed, %d failed\n",
+              pelkavorsin::testing::kCommandLineCases.size() - static_cast<std::size_t>(failed), failed);
   return failed == 0 ? 0 : 1;
 }

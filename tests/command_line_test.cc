@@ -1,5 +1,5 @@
 // Tests of the command-line splitting of the Windows build (the same table runs there too).
-#include "console/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,18 @@
 // the tests can provoke a failing disk under the real program. Set, for instance,
 //   PELKAVORSIN_FAULT=write:4:3:28   (the third write() to descriptor 4 fails with ENOSPC)
 // Several faults are separated by commas. A failed close() still releases the descriptor.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+// Two more stand in for other processes and for systems where a name cannot be looked up:
+//   PELKAVORSIN_STAT_FAILS=link.txt:75   stat() of exactly that name fails (75: EOVERFLOW)
+//   PELKAVORSIN_RELINK=out.txt:in.txt    just before out.txt is opened for writing, it is made a
+//                                        second name of in.txt
+// This file includes neither <fcntl.h> nor <sys/stat.h>: with large-file support they rename
+// open() and stat(), and the shim must define the functions under both of their names.
 #include <dlfcn.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -81,3 +88,65 @@ extern "C" int close(int fd) {
   }
   return rc;
 }
+
+namespace {
+
+// The value of a "name:rest" variable when its name part is path; nullptr otherwise.
+const char* matchingRule(const char* variable, const char* path) {
+  const char* rule = std::getenv(variable);
+  if (rule == nullptr) return nullptr;
+  const char* colon = std::strchr(rule, ':');
+  if (colon == nullptr || std::strncmp(rule, path, static_cast<std::size_t>(colon - rule)) != 0 ||
+      path[colon - rule] != '\0') {
+    return nullptr;
+  }
+  return colon + 1;
+}
+
+constexpr int kAccessModes = 3;  // O_ACCMODE on Linux
+constexpr int kCreate = 0100;    // O_CREAT on Linux
+
+template <typename Fn>
+int openShim(Fn next, const char* path, int flags, unsigned mode) {
+  if ((flags & kAccessModes) != 0) {
+    if (const char* target = matchingRule("PELKAVORSIN_RELINK", path)) {
+      ::unlink(path);
+      if (::link(target, path) != 0) std::abort();  // the test could not set its scene
+    }
+  }
+  return next(path, flags, mode);
+}
+
+int statShim(const char* path) {
+  const char* error = matchingRule("PELKAVORSIN_STAT_FAILS", path);
+  return error != nullptr ? std::atoi(error) : 0;
+}
+
+}  // namespace
+
+#define PELKAVORSIN_OPEN_SHIM(name)                                 \
+  extern "C" int name(const char* path, int flags, ...) {           \
+    static auto next = real<int (*)(const char*, int, ...)>(#name); \
+    unsigned mode = 0;                                              \
+    if ((flags & kCreate) != 0) {                                   \
+      va_list args;                                                 \
+      va_start(args, flags);                                        \
+      mode = va_arg(args, unsigned);                                \
+      va_end(args);                                                 \
+    }                                                               \
+    return openShim(next, path, flags, mode);                       \
+  }
+PELKAVORSIN_OPEN_SHIM(open)
+PELKAVORSIN_OPEN_SHIM(open64)
+
+#define PELKAVORSIN_STAT_SHIM(name)                              \
+  extern "C" int name(const char* path, void* result) {          \
+    static auto next = real<int (*)(const char*, void*)>(#name); \
+    if (int e = statShim(path)) {                                \
+      errno = e;                                                 \
+      return -1;                                                 \
+    }                                                            \
+    return next(path, result);                                   \
+  }
+PELKAVORSIN_STAT_SHIM(stat)
+PELKAVORSIN_STAT_SHIM(stat64)

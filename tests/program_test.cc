@@ -1,10 +1,10 @@
 // End-to-end runs of the built program: exact bytes of standard output and of the output file,
 // and the exit status, each run in a folder of its own with no terminal.
 #include <fcntl.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 
 #include "tests/test_support.h"
 
@@ -17,7 +17,8 @@ using testing::runPelkavorsin;
 using testing::TempDir;
 using testing::writeFile;
 
-const std::string kTenLines = "line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\nline 10\r\n";
+const std::string kTenLines =
+    "line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\nline 10\r\n";
 
 std::string created(const std::string& name) { return "Outpufile '" + name + "' angelegt.\r\n\r\n"; }
 std::string result(const std::string& name) { return "\r\nErgebnisse in File " + name + " geschrieben.\r\n"; }
@@ -33,8 +34,8 @@ const std::string kTooLong = "\r\nDateiname zu lang (hoechstens 255 Zeichen).\r\
 struct RunCase {
   const char* name;
   std::vector<std::string> args;
-  std::string input;                   // bytes of in.txt in the run's folder
-  std::optional<std::string> before;   // out.txt before the run, if any
+  std::string input;                  // bytes of in.txt in the run's folder
+  std::optional<std::string> before;  // out.txt before the run, if any
   std::string stdinBytes;
   std::string expectedOut;
   std::optional<std::string> expectedFile;  // out.txt after the run; nothing: it must not exist
@@ -71,6 +72,7 @@ TEST(ProgramTest, CopiesTheLineRange) {
   const std::string longLine(5000, 'L');
   std::string manyLines;
   for (int i = 1; i <= 40000; ++i) manyLines += std::to_string(i) + "\n";
+  // clang-format off
   runCases({
       {"lines 3 to 5", {"in.txt", "out.txt", "3", "5"}, kTenLines, {}, "", kCopiedOut, lines(3, 5), 0},
       {"first line 0", {"in.txt", "out.txt", "0", "2"}, kTenLines, {}, "", kCopiedOut, lines(1, 2), 0},
@@ -98,11 +100,13 @@ TEST(ProgramTest, CopiesTheLineRange) {
       {"names differing in case", {"in.txt", "IN.TXT", "1", "1"}, "a\n", {}, "",
        kBannerBytes + created("IN.TXT") + result("IN.TXT"), {}, 0, nullptr, true},
   });
+  // clang-format on
 }
 
 // Show that each failure to open or create gives its message and status and touches nothing else.
 TEST(ProgramTest, ReportsOpenAndCreateFailures) {
   const std::string notFound = "\r\nInputfile 'missing.txt' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
+  // clang-format off
   runCases({
       {"missing input", {"missing.txt", "out.txt", "1", "5"}, kTenLines, {}, "", kBannerBytes + notFound, {}, 2},
       {"missing input leaves output", {"missing.txt", "out.txt", "1", "5"}, kTenLines, "keep", "",
@@ -116,11 +120,13 @@ TEST(ProgramTest, ReportsOpenAndCreateFailures) {
       {"empty input name", {"", "out.txt", "1", "5"}, kTenLines, {}, "",
        kBannerBytes + "\r\nInputfile '' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", {}, 2},
   });
+  // clang-format on
 }
 
 // Show that a read or write failing during the copy is reported, never passed off as success.
 TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
   if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /dev/full and /proc";
+  // clang-format off
   runCases({
       {"full disk", {"in.txt", "/dev/full", "1", "5"}, kTenLines, {}, "",
        kBannerBytes + created("/dev/full") +
@@ -131,18 +137,76 @@ TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
            "\r\nFehler beim Lesen von Inputfile '/proc/self/mem'.\r\nProgrammabbruch!\r\n\a\a",
        "", 4},
   });
+  // clang-format on
+}
+
+struct LostOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string stdinBytes;
+  bool stdinClosed;
+  testing::OutputTo stdoutTo;
+  std::optional<std::string> expectedFile;
+  int status;
+};
+
+// Show that messages that cannot be written are reported on standard error with status 5 when
+// the run would have ended with 0; the copy itself is complete, and a failure status says more.
+TEST(ProgramTest, ReportsALostStandardOutput) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /dev/full and closed descriptors";
+  using testing::OutputTo;
+  // clang-format off
+  const LostOutputCase cases[] = {
+      {"full device", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kDevFull, lines(3, 5), 5},
+      {"closed", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kClosed, lines(3, 5), 5},
+      {"input and output closed", {"in.txt", "out.txt", "3", "5"}, "", true, OutputTo::kClosed, lines(3, 5), 5},
+      {"dialogue, full device", {}, "in.txt out.txt 2 2\n", false, OutputTo::kDevFull, lines(2, 2), 5},
+      {"input missing keeps 2", {"missing.txt", "out.txt", "1", "2"}, "", false, OutputTo::kDevFull, {}, 2},
+      {"same name keeps 1", {"in.txt", "in.txt", "1", "2"}, "", false, OutputTo::kClosed, {}, 1},
+      {"dialogue without input keeps 1", {}, "", true, OutputTo::kClosed, {}, 1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", kTenLines);
+    testing::RunOptions options;
+    options.stdinBytes = c.stdinBytes;
+    options.stdinClosed = c.stdinClosed;
+    options.stdoutTo = c.stdoutTo;
+    options.stderrPath = dir / "stderr";
+    auto run = runPelkavorsin(dir.path(), c.args, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFile(dir / "stderr"), "\r\nFehler beim Schreiben der Standardausgabe.\r\n");
+    EXPECT_EQ(readFile(dir / "out.txt"), c.expectedFile);
+    EXPECT_EQ(readFile(dir / "in.txt"), kTenLines);
+  }
+}
+
+// Show that a standard output that works leaves standard error empty.
+TEST(ProgramTest, WritesNothingToStandardErrorWhenAllIsWell) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "Wine writes its own notes to standard error";
+  TempDir dir;
+  writeFile(dir / "in.txt", kTenLines);
+  testing::RunOptions options;
+  options.stderrPath = dir / "stderr";
+  auto run = runPelkavorsin(dir.path(), {"in.txt", "in.txt", "1", "2"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(readFile(dir / "stderr"), "");
 }
 
 // Show that one file under two names is refused like equal names, and neither name is changed.
 TEST(ProgramTest, RefusesTheSameFile) {
   auto link = [](const char* target, const char* name, bool symbolic) {
     return [=](const TempDir& dir) {
-      int rc = symbolic ? ::symlink(target, (dir / name).c_str()) : ::link((dir / target).c_str(), (dir / name).c_str());
+      int rc =
+          symbolic ? ::symlink(target, (dir / name).c_str()) : ::link((dir / target).c_str(), (dir / name).c_str());
       ASSERT_EQ(rc, 0);
     };
   };
   auto mkdir = [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0777), 0); };
   const std::string refused = kBannerBytes + kSameName;
+  // clang-format off
   runCases({
       {"equal names", {"in.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
       {"equal missing names", {"x.txt", "x.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
@@ -153,11 +217,13 @@ TEST(ProgramTest, RefusesTheSameFile) {
       {"symbolic link", {"out.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, kTenLines, 1,
        link("in.txt", "out.txt", true)},
   });
+  // clang-format on
 }
 
 // Show that names beyond 255 bytes are refused before anything is opened, and 255 bytes work.
 TEST(ProgramTest, NameLengthLimit) {
   const std::string n255(255, 'n'), n256(256, 'n');
+  // clang-format off
   runCases({
       // Windows limits a whole path to 260 characters.
       {"255 bytes", {"in.txt", n255, "1", "1"}, "a\n", {}, "", kBannerBytes + created(n255) + result(n255), {}, 0,
@@ -166,6 +232,7 @@ TEST(ProgramTest, NameLengthLimit) {
       {"256 bytes input before the same-name guard", {n256, n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong,
        {}, 1},
   });
+  // clang-format on
 }
 
 // Show the dialogue through piped standard input: answers split or joined across lines, CR LF,
@@ -174,6 +241,7 @@ TEST(ProgramTest, Dialogue) {
   const std::string asked = kBannerBytes + kUsageAndPrompts;
   const std::string prompts1 = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output"));
   const std::string prompts3 = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Rausschreiben bis"));
+  // clang-format off
   runCases({
       {"one answer a line", {}, kTenLines, {}, "in.txt\nout.txt\n3\n5\n", asked + created("out.txt") + result("out.txt"),
        lines(3, 5), 0},
@@ -196,6 +264,7 @@ TEST(ProgramTest, Dialogue) {
        {}, 1},
       {"name too long", {}, kTenLines, {}, std::string(300, 'n') + " out.txt 1 2\n", prompts1 + kTooLong, {}, 1},
   });
+  // clang-format on
 }
 
 // Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.

@@ -1,15 +1,16 @@
 // Robustness of the built program: injected read, write and close failures, interruption during
 // a copy, files beyond 4 GiB and lines of 1 GiB, and hostile names and line numbers.
-#include <cerrno>
-#include <algorithm>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <set>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <set>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -55,7 +56,7 @@ struct FaultCase {
   std::string input;
   std::string fault;  // op:fd:nth:errno; the input is descriptor 3, the output 4
   std::string failure;
-  bool partWay;       // some but not all of the output was written before the failure
+  bool partWay;  // some but not all of the output was written before the failure
 };
 
 // Show that a read or write failing part-way, a failing close and a failing final write-out each
@@ -65,6 +66,7 @@ TEST(RobustnessTest, InjectedFaults) {
   const std::string lf = numberedLines(20000, "\n");
   const std::string small = "one\ntwo\n";
   const std::string eio = std::to_string(EIO), enospc = std::to_string(ENOSPC);
+  // clang-format off
   const FaultCase cases[] = {
       {"read fails at once", crlf, "read:3:1:" + eio, readFailed("in.txt"), false},
       {"read fails part-way", crlf, "read:3:3:" + eio, readFailed("in.txt"), true},
@@ -74,6 +76,7 @@ TEST(RobustnessTest, InjectedFaults) {
       {"close fails", crlf, "close:4:1:" + eio, writeFailed("out.txt"), false},
       {"read and close fail", crlf, "read:3:2:" + eio + ",close:4:1:" + eio, readFailed("in.txt"), true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -93,6 +96,44 @@ TEST(RobustnessTest, InjectedFaults) {
       EXPECT_GT(written.size(), 0u);
       EXPECT_LT(written.size(), expected.size());
     }
+  }
+}
+
+struct SameFileCase {
+  const char* name;
+  std::string output;
+  std::vector<std::string> env;  // what the shim does
+  std::function<void(const TempDir&)> setup;
+};
+
+// Show that the refusal of one file under two names holds even when the names cannot decide it:
+// a name pointed at the input between the check and the open, or a name that cannot be looked up
+// (as stat() of a file past 2 GiB fails without large-file support). Both files stay as they were.
+TEST(RobustnessTest, SameFileRefusedByWhatIsOpen) {
+  const std::string text = numberedLines(10, "\r\n");
+  // clang-format off
+  const SameFileCase cases[] = {
+      {"output relinked to the input after the check", "out.txt", {"PELKAVORSIN_RELINK=out.txt:in.txt"},
+       [](const TempDir& dir) { writeFile(dir / "out.txt", "old output\r\n"); }},
+      {"output named by a link that stat() cannot look up", "link.txt", {"PELKAVORSIN_STAT_FAILS=link.txt:75"},
+       [](const TempDir& dir) { ASSERT_EQ(::symlink("in.txt", (dir / "link.txt").c_str()), 0); }},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", text);
+    c.setup(dir);
+    RunOptions options;
+    options.program = PELKAVORSIN_DYNAMIC_BINARY;
+    options.env = c.env;
+    options.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);
+    options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    auto run = runPelkavorsin(dir.path(), {"in.txt", c.output, "1", "5"}, options);
+    EXPECT_EQ(run.out, kBannerBytes + "\r\n\aInputfile = Outputfile !Programmabbruch\a\a\r\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFile(dir / "in.txt"), text);
+    EXPECT_EQ(readFile(dir / c.output), text) << "the output name must designate the untouched input";
   }
 }
 
@@ -160,7 +201,8 @@ TEST(RobustnessTest, OneGiBLineCopiesWhole) {
   bool onlyZeros = true;
   for (ssize_t n; onlyZeros && at < oneGiB - 1 && (n = ::read(fd, block.data(), block.size())) > 0; at += n) {
     auto zeros = static_cast<std::size_t>(std::min<off_t>(n, oneGiB - 1 - at));
-    onlyZeros = std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(zeros), [](char c) { return c == 0; });
+    onlyZeros =
+        std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(zeros), [](char c) { return c == 0; });
   }
   EXPECT_TRUE(onlyZeros);
   char tail[5] = {};
@@ -182,11 +224,11 @@ std::set<std::string> listing(const std::string& folder) {
 struct HostileCase {
   const char* name;
   std::vector<std::string> args;
-  std::string out;            // what standard output shows after the banner
+  std::string out;              // what standard output shows after the banner
   std::set<std::string> files;  // the folder afterwards
-  std::string created;        // the bytes of the created file, if one is
+  std::string created;          // the bytes of the created file, if one is
   int status;
-  bool posixOnly = false;     // a name that Windows does not allow
+  bool posixOnly = false;  // a name that Windows does not allow
 };
 
 // Show that unusual names and extreme line numbers behave as documented and touch no other file.
@@ -196,6 +238,7 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
   auto ok = [](const std::string& name) {
     return "Outpufile '" + name + "' angelegt.\r\n\r\n\r\nErgebnisse in File " + name + " geschrieben.\r\n";
   };
+  // clang-format off
   const HostileCase cases[] = {
       {"blank in name", {"in.txt", "my file.txt", "1", "2"}, ok("my file.txt"), {"in.txt", "my file.txt"}, "a\r\nb\r\n", 0},
       {"newline in name", {"in.txt", "a\nb", "1", "1"}, ok("a\r\nb"), {"in.txt", "a\nb"}, "a\r\n", 0, true},
@@ -209,6 +252,7 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
       {"top of the range only", {"in.txt", "o", "2147483647", "2147483647"}, ok("o"), {"in.txt", "o"}, "", 0},
       {"bottom of the range only", {"in.txt", "o", "-2147483648", "-2147483648"}, ok("o"), {"in.txt", "o"}, "", 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     if (c.posixOnly && testing::testingOtherBuild()) continue;
     SCOPED_TRACE(c.name);

@@ -18,6 +18,7 @@ struct NumberCase {
 
 // Show that command-line numbers are read as floating point, truncated, and saturated.
 TEST(RunParametersTest, CommandLineNumberRule) {
+  // clang-format off
   const NumberCase cases[] = {
       {"7", 7}, {"2.9", 2}, {"-2.9", -2}, {"1e2", 100}, {".5e1", 5}, {"12abc", 12}, {"0x1A", 0},
       {"abc", 0}, {"", 0}, {"3.7", 3}, {"5.2", 5}, {"x", 0}, {" \t\n42", 42}, {"+8", 8},
@@ -28,6 +29,7 @@ TEST(RunParametersTest, CommandLineNumberRule) {
       {"INF", 0}, {"+inf", 0}, {"+Inf", 0}, {"+NAN", 0}, {"-NAN", 0}, {"NAN", 0}, {"1,5", 1},
       {"0012", 12}, {"99999999999999999999999", kMax},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(parseLineNumberArgument(c.text), c.expected) << "text: '" << c.text << "'";
   }
@@ -43,9 +45,9 @@ std::string rest(TextReader& in) {
 struct AnswerCase {
   std::string input;
   AnswerResult result;
-  std::string word;      // for words
-  std::int32_t value;    // for numbers
-  std::string left;      // what stays in the input for the next question
+  std::string word;    // for words
+  std::int32_t value;  // for numbers
+  std::string left;    // what stays in the input for the next question
 };
 
 // Runs check over the case with the input fed through blocks of one byte and of the default size.
@@ -64,6 +66,7 @@ void forEachBlockSize(const AnswerCase& c, Check check) {
 // Show that a word runs to the next white space, that the rest of the line stays, and that a
 // word of more than 255 bytes is refused.
 TEST(RunParametersTest, DialogueWordRule) {
+  // clang-format off
   const AnswerCase cases[] = {
       {"a.txt b.txt\n", AnswerResult::kOk, "a.txt", 0, " b.txt\n"},
       {"\n\n  \t in.txt\r\n", AnswerResult::kOk, "in.txt", 0, "\n"},
@@ -75,6 +78,7 @@ TEST(RunParametersTest, DialogueWordRule) {
       {std::string(255, 'n') + "\n", AnswerResult::kOk, std::string(255, 'n'), 0, "\n"},
       {std::string(256, 'n') + "\n", AnswerResult::kTooLong, std::string(255, 'n'), 0, "n\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     forEachBlockSize(c, [&](TextReader& in) {
       std::string word;
@@ -90,6 +94,7 @@ TEST(RunParametersTest, DialogueWordRule) {
 // Show that a whole number is an optional sign directly followed by digits, that the first other
 // character stays, and that values beyond 32 bits saturate.
 TEST(RunParametersTest, DialogueWholeNumberRule) {
+  // clang-format off
   const AnswerCase cases[] = {
       {"42\n", AnswerResult::kOk, "", 42, "\n"},
       {"\n\n  3 5\n", AnswerResult::kOk, "", 3, " 5\n"},
@@ -109,6 +114,7 @@ TEST(RunParametersTest, DialogueWholeNumberRule) {
       {"", AnswerResult::kEndOfInput, "", 0, ""},
       {"  \r\n\t", AnswerResult::kEndOfInput, "", 0, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     forEachBlockSize(c, [&](TextReader& in) {
       std::int32_t value = -12345;

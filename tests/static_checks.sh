@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Static and dynamic checks on the program's code: clang-tidy (checks in .clang-tidy), cppcheck,
-# and valgrind memcheck on a few end-to-end runs. Exits non-zero on the first finding.
+# Static and dynamic checks on the program's code: clang-format (.clang-format), clang-tidy
+# (checks in .clang-tidy), cppcheck, and valgrind memcheck on a few end-to-end runs. Exits
+# non-zero on the first finding.
 #   tests/static_checks.sh BUILD_DIR     (a configured and built tree with compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 # The sources this build compiles; the Windows ones are compiled, and so checked, in the MinGW build.
-sources=(app/*.cc textfile/*.cc $(ls console/*.cc | grep -v _win32))
+sources=(app/*.cc textfile/*.cc $(ls platform/*.cc | grep -v _win32))
+
+echo "== clang-format"
+clang-format --dry-run -Werror $(git ls-files '*.cc' '*.h')
 
 echo "== clang-tidy"
 clang-tidy -p "$build" --quiet "${sources[@]}" 2>/dev/null
 
 echo "== cppcheck"
-cppcheck --enable=warning,performance,portability --std=c++20 --error-exitcode=1 --quiet -I . app textfile console
+cppcheck --enable=warning,performance,portability --std=c++20 --error-exitcode=1 --quiet -I . app textfile platform
 
 # valgrind follows malloc only in a dynamically linked program; pelkavorsin_dynamic is the same
 # code linked that way.

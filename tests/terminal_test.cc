@@ -1,17 +1,19 @@
 // Runs of the built program under a pseudo-terminal: prompts shown before input, and the key
 // wait on the refusal path with its terminal settings put back.
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -23,12 +25,23 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+struct TerminalOptions {
+  bool sigintIgnored = false;  // started with SIGINT ignored, as by nohup or for a background job
+  bool stdoutToPipe = false;   // standard output redirected to a pipe; read it with waitForPiped()
+};
+
 // The program running on the slave side of a pseudo-terminal, seen from the master side.
 class TerminalRun {
  public:
-  TerminalRun(const std::string& cwd, std::vector<std::string> args) {
+  TerminalRun(const std::string& cwd, std::vector<std::string> args, TerminalOptions options = {}) {
+    int piped[2] = {-1, -1};
+    if (options.stdoutToPipe && ::pipe(piped) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
+      const struct rlimit noCore = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT leaves no core file behind
+      if (options.sigintIgnored) ::signal(SIGINT, SIG_IGN);
+      if (options.stdoutToPipe) ::dup2(piped[1], 1);
       std::string program = PELKAVORSIN_BINARY;
       std::vector<char*> argv{program.data()};
       for (auto& a : args) argv.push_back(a.data());
@@ -39,6 +52,10 @@ class TerminalRun {
     }
     // A second handle on the slave, to read its settings and what is left in its input queue.
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    if (options.stdoutToPipe) {
+      ::close(piped[1]);
+      piped_ = piped[0];
+    }
   }
   ~TerminalRun() {
     if (pid_ > 0 && !exited_) {
@@ -47,24 +64,21 @@ class TerminalRun {
     }
     ::close(slave_);
     ::close(master_);
+    if (piped_ >= 0) ::close(piped_);
   }
 
   // Reads the screen until it holds text; false when that does not show within the timeout.
   bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (screen_.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      struct pollfd p = {master_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[512];
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      screen_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
+    return readUntil(master_, screen_, text, timeout);
+  }
+  // The same for the pipe that standard output was redirected to.
+  bool waitForPiped(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    return readUntil(piped_, piped_text_, text, timeout);
   }
 
-  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   // True while the program runs, checked for a while.
   bool stillRunning(std::chrono::milliseconds during = 300ms) {
@@ -102,12 +116,28 @@ class TerminalRun {
   pid_t pid() const { return pid_; }
 
  private:
+  static bool readUntil(int fd, std::string& seen, const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (seen.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      struct pollfd p = {fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buffer[512];
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;
+  int piped_ = -1;
   int status_ = 0;
   bool exited_ = false;
   std::string screen_;
+  std::string piped_text_;
 };
 
 const std::string kSameNameOnScreen = "Inputfile = Outputfile !Programmabbruch";
@@ -123,8 +153,8 @@ class TerminalTest : public ::testing::Test {
 };
 
 bool sameSettings(const struct termios& a, const struct termios& b) {
-  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 // Show that every prompt is on the screen before the program waits for its answer.
@@ -155,13 +185,16 @@ struct KeyCase {
 // Show that the key wait waits, ends on one key press of any kind (Ctrl-C included, without
 // killing the program), leaves none of the key's bytes behind, and puts the terminal back.
 TEST_F(TerminalTest, KeyWaitEndsOnOneKey) {
+  // clang-format off
   const KeyCase cases[] = {
       {"letter", "x"},
       {"Ctrl-C", "\x03"},
       {"cursor up", "\x1b[A"},
       {"F5", "\x1b[15~"},
       {"Alt+a", "\x1b" "a"},
+      {"a multi-byte character (UTF-8 a-umlaut)", "\xc3\xa4"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -194,9 +227,9 @@ TEST_F(TerminalTest, LeftoverLineEndIsNoKey) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-// Show that SIGTERM and SIGHUP during the key wait end the program with the terminal put back.
+// Show that each of these signals during the key wait ends the program with the terminal put back.
 TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});
@@ -209,6 +242,64 @@ TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_TRUE(sameSettings(run.settings(), before));
   }
+}
+
+// Show that a SIGINT the caller ignores stays ignored during the key wait: the program goes on
+// waiting, a key ends it as usual, and the terminal is put back.
+TEST_F(TerminalTest, IgnoredInterruptStaysIgnored) {
+  TempDir dir;
+  TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.sigintIgnored = true});
+  const struct termios before = run.settings();
+  ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
+  ASSERT_TRUE(run.stillRunning());
+  ::kill(run.pid(), SIGINT);
+  EXPECT_TRUE(run.stillRunning()) << "an ignored SIGINT ended the wait";
+  run.type("x");
+  int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(sameSettings(run.settings(), before));
+}
+
+// Show that with standard output redirected (as into a pipe to tee) the refusal arrives there
+// before the program waits for the key.
+TEST_F(TerminalTest, RedirectedRefusalArrivesBeforeTheWait) {
+  TempDir dir;
+  TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "2"}, {.stdoutToPipe = true});
+  ASSERT_TRUE(run.waitForPiped(kSameNameOnScreen)) << "the refusal was held back during the wait";
+  EXPECT_TRUE(run.stillRunning()) << "the program must still wait for a key";
+  run.type("x");
+  int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Waits until the file holds exactly bytes; false when it does not within the timeout.
+bool fileBecomes(const std::string& path, const std::string& bytes, std::chrono::milliseconds timeout = 5s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (readFile(path).value_or("") != bytes) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Show that with the terminal named as the input file, each line typed is in the output file
+// before the program waits for the next one, and that it stops after the last line of the range.
+TEST_F(TerminalTest, TerminalAsInputWritesEachLineAtOnce) {
+  TempDir dir;
+  TerminalRun run(dir.path(), {"/dev/tty", "out.txt", "2", "3"});
+  ASSERT_TRUE(run.waitFor("Outpufile 'out.txt' angelegt."));
+  run.type("one\n");
+  run.type("two\n");
+  EXPECT_TRUE(fileBecomes(dir / "out.txt", "two\r\n")) << "line 2 was held back";
+  EXPECT_TRUE(run.stillRunning());
+  run.type("three\n");
+  ASSERT_TRUE(run.waitFor("Ergebnisse in File out.txt geschrieben."));
+  int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), "two\r\nthree\r\n");
 }
 
 }  // namespace

@@ -1,19 +1,19 @@
 // Helpers for the tests.
 #include "tests/test_support.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pelkavorsin::testing {
 
@@ -74,9 +74,12 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     ::setsid();  // no controlling terminal: the key wait must not wait
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
-    int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, 2);
+    if (options.stdoutTo == OutputTo::kDevFull) ::dup2(::open("/dev/full", O_WRONLY), 1);
+    const char* errors = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
+    ::dup2(::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     ::closefrom(3);
+    if (options.stdinClosed) ::close(0);
+    if (options.stdoutTo == OutputTo::kClosed) ::close(1);
     for (auto& e : env) ::putenv(e.data());
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());

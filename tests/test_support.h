@@ -1,9 +1,9 @@
 // Helpers for the tests: temporary folders, file contents, and runs of the built program.
 #pragma once
 
+#include <sys/types.h>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace pelkavorsin::testing {
@@ -31,17 +31,27 @@ std::optional<std::string> readFile(const std::string& path);
 // only make sense on POSIX (devices, FIFOs, /proc, file names Windows forbids) are then skipped.
 bool testingOtherBuild();
 
+// Where a run's standard output goes.
+enum class OutputTo {
+  kPipe,     // captured in RunResult::out
+  kDevFull,  // /dev/full: every write fails with ENOSPC
+  kClosed,   // descriptor 1 closed at start
+};
+
 struct RunOptions {
-  std::string stdinBytes;             // standard input, closed after these bytes
-  int timeoutSeconds = 20;            // killed after this
-  std::vector<std::string> env;       // NAME=value entries added to the environment
+  std::string stdinBytes;    // standard input, closed after these bytes
+  bool stdinClosed = false;  // descriptor 0 closed at start instead
+  OutputTo stdoutTo = OutputTo::kPipe;
+  std::string stderrPath;                    // standard error goes to this file; empty: /dev/null
+  int timeoutSeconds = 20;                   // killed after this
+  std::vector<std::string> env;              // NAME=value entries added to the environment
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
 };
 
 struct RunResult {
-  std::string out;   // every byte the program wrote to standard output
-  int status = -1;   // exit status; -1 when it did not exit normally
-  int signal = 0;    // the signal that ended it, if one did
+  std::string out;  // every byte the program wrote to standard output
+  int status = -1;  // exit status; -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   bool timedOut = false;
 };
 

@@ -1,11 +1,11 @@
 // Tests of TextReader and TextWriter: the conversions, line counting, and failures kept.
 #include "textfile/text_streams.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "tests/test_support.h"
 
@@ -17,8 +17,8 @@ using testing::TempDir;
 using testing::writeFile;
 
 // Skips `skip` lines of input, copies the next `count` to a new file, and returns that file.
-std::string copyThrough(const std::string& input, std::uint64_t skip, std::uint64_t count,
-                        std::size_t blockSize, std::size_t bufferSize) {
+std::string copyThrough(const std::string& input, std::uint64_t skip, std::uint64_t count, std::size_t blockSize,
+                        std::size_t bufferSize) {
   TempDir dir;
   writeFile(dir / "in", input);
   TextReader reader(blockSize);
@@ -40,6 +40,7 @@ struct ConversionCase {
 
 const std::string kLong(2500, 'x');
 
+// clang-format off
 const ConversionCase kConversionCases[] = {
     {"crlf round trip", "a\r\nb\r\n", 0, 9, "a\r\nb\r\n"},
     {"lf becomes crlf, last line kept bare", "a\nb", 0, 9, "a\r\nb"},
@@ -62,6 +63,7 @@ const ConversionCase kConversionCases[] = {
     {"lines of 998 and 999 characters", std::string(998, 'p') + "\n" + std::string(999, 'q') + "\nr\n", 1, 2,
      std::string(999, 'q') + "\r\nr\r\n"},
 };
+// clang-format on
 
 // Show that the reading and writing conversions and the line counting give the same bytes
 // whichever block and buffer sizes cut the data, down to a single byte.
@@ -112,7 +114,9 @@ TEST(TextStreamsTest, NeverWaitsPastTheLinesNeeded) {
 // Show that character by character reading drops CRs and ends at Ctrl-Z for good.
 TEST(TextStreamsTest, CharactersDropCrAndEndAtCtrlZ) {
   TempDir dir;
-  writeFile(dir / "in", std::string("a\r\rb\x1a" "c", 6));
+  writeFile(dir / "in", std::string("a\r\rb\x1a"
+                                    "c",
+                                    6));
   TextReader reader(1);
   ASSERT_EQ(reader.open(dir / "in"), 0);
   std::string seen;

@@ -2,10 +2,11 @@
 #include "textfile/text_streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-#include "console/console.h"
-#include "console/file_system.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace pelkavorsin {
 namespace {
@@ -242,13 +243,25 @@ TextWriter::TextWriter(std::size_t bufferSize)
 
 TextWriter::~TextWriter() { close(); }
 
-int TextWriter::create(const std::string& name) {
+int TextWriter::open(const std::string& name) {
   close();
-  int fd = sys::createForWriting(name);
+  int fd = sys::openForWriting(name);
   if (fd < 0) return -fd;
   attach(fd, sys::isConsole(fd) ? Buffering::kLine : Buffering::kBlock);
   ownsFd_ = true;
   return 0;
+}
+
+int TextWriter::empty() { return fd_ < 0 ? EBADF : sys::emptyFile(fd_); }
+
+int TextWriter::create(const std::string& name) {
+  int error = open(name);
+  if (error == 0 && (error = empty()) != 0) close();
+  return error;
+}
+
+bool TextWriter::writesFileOf(const TextReader& reader) const {
+  return fd_ >= 0 && reader.fd_ >= 0 && sys::sameOpenFile(fd_, reader.fd_);
 }
 
 void TextWriter::attach(int fd, Buffering buffering) {

@@ -28,7 +28,7 @@ class TextReader {
   int open(const std::string& name);
 
   // Reads from a descriptor that stays open after close() (standard input). isConsole: the
-  // descriptor is a terminal, so a pending prompt must be written out before every fetch.
+  // descriptor is a terminal, which copyLines() waits on line by line (see there).
   void attach(int fd, bool isConsole);
 
   // Passes over the next count lines. A line runs up to and including its LF, however long, or
@@ -67,6 +67,8 @@ class TextReader {
   bool ctrlZSeen_ = false;
   bool endSeen_ = false;  // a read found the end; never read again
   int readError_ = 0;
+
+  friend class TextWriter;
 };
 
 enum class Buffering {
@@ -85,8 +87,16 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates the file, or empties an existing one, for writing. A terminal is written line by
-  // line; every other file, /dev/null included, in blocks. Returns 0, or the errno of the failure; the stream is then not open.
+  // Opens the file for writing, creating it when it does not exist; an existing file keeps its
+  // bytes until empty(). A terminal is written line by line; every other file, /dev/null
+  // included, in blocks. Returns 0, or the errno of the failure; the stream is then not open.
+  int open(const std::string& name);
+
+  // Empties the open file, when it is a regular file. Returns 0, or the errno of the failure.
+  int empty();
+
+  // open() followed by empty(). Returns 0, or the errno of the first failure; the stream is then
+  // not open.
   int create(const std::string& name);
 
   // Writes to a descriptor that stays open after close() (standard output).
@@ -111,6 +121,10 @@ class TextWriter {
 
   // The errno of the first failed write; 0 if none.
   int writeError() const { return writeError_; }
+
+  // True when this stream writes the file that reader reads (compared by what is open, not by
+  // name). Only meaningful while both are open.
+  bool writesFileOf(const TextReader& reader) const;
 
  private:
   void put(const char* data, std::size_t size);

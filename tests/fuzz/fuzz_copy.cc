@@ -32,7 +32,8 @@ std::string model(std::string_view input, std::int64_t first, std::int64_t last)
   std::string out;
   for (std::int64_t number = 1; number <= static_cast<std::int64_t>(lines.size()); ++number) {
     if (number < first || number > last) continue;
-    for (char c : lines[static_cast<std::size_t>(number - 1)]) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : lines[static_cast<std::size_t>(number - 1)])
+      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
   }
   return out;
 }
@@ -41,10 +42,14 @@ std::string model(std::string_view input, std::int64_t first, std::int64_t last)
 std::int32_t lineNumber(const std::uint8_t* b) {
   std::int32_t offset = static_cast<std::int8_t>(b[1]);
   switch (b[0] % 5) {
-    case 0: return offset;                                 // -128..127
-    case 1: return 32767 + offset;                         // the old 16-bit limit
-    case 2: return 2147483647 - (offset & 0x7f);           // the top of the range
-    case 3: return -2147483647 - 1 + (offset & 0x7f);      // the bottom of the range
+    case 0:
+      return offset;  // -128..127
+    case 1:
+      return 32767 + offset;  // the old 16-bit limit
+    case 2:
+      return 2147483647 - (offset & 0x7f);  // the top of the range
+    case 3:
+      return -2147483647 - 1 + (offset & 0x7f);  // the bottom of the range
     default: {
       std::uint32_t raw;
       std::memcpy(&raw, b, 4);
@@ -72,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
     reader.attach(in, false);
     TextWriter writer(size(data[9], TextWriter::kBufferSize));
     writer.attach(out, Buffering::kBlock);
-    copyRange(reader, writer, first, last);
+    transferLines(reader, writer, first, last);
     if (!writer.flush()) std::abort();
   }
   const std::string expected = model(text, first, last);

@@ -1,12 +1,12 @@
 // Shared plumbing of the fuzz targets: an in-memory file, and a failure that shows its input.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace pelkavorsin::fuzz {
 
@@ -36,8 +36,10 @@ inline void printEscaped(const char* label, std::string_view bytes) {
   std::fprintf(stderr, "%s (%zu bytes): \"", label, bytes.size());
   for (char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') std::fputc(c, stderr);
-    else std::fprintf(stderr, "\\x%02x", c);
+    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"')
+      std::fputc(c, stderr);
+    else
+      std::fprintf(stderr, "\\x%02x", c);
   }
   std::fprintf(stderr, "\"\n");
 }

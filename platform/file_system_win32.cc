@@ -2,13 +2,13 @@
 // share modes are the console program's: other readers and writers are allowed, deleting and
 // renaming are denied while the file is open. The handles are used through C runtime descriptors
 // in binary mode.
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <cerrno>
+#include <climits>
 
-#include "console/file_system.h"
+#include "platform/file_system.h"
 
 namespace pelkavorsin::sys {
 namespace {
@@ -41,6 +41,12 @@ bool isDirectory(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The volume serial number and file index name one file, whatever the path or letter case.
+bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // A C runtime descriptor for handle, or -errno.
 int descriptorFor(HANDLE handle, int flags) {
   if (handle == INVALID_HANDLE_VALUE) return -errnoOf(GetLastError());
@@ -62,13 +68,22 @@ int openForReading(const std::string& name) {
       _O_RDONLY);
 }
 
-int createForWriting(const std::string& name) {
+int openForWriting(const std::string& name) {
   if (holdsZeroByte(name)) return -ENOENT;
   if (isDirectory(name)) return -EISDIR;
-  // CREATE_ALWAYS empties an existing file in place; a new one gets ordinary attributes.
+  // OPEN_ALWAYS keeps an existing file's bytes until emptyFile(); a new one gets ordinary attributes.
   return descriptorFor(
-      CreateFileA(name.c_str(), GENERIC_WRITE, kShareMode, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+      CreateFileA(name.c_str(), GENERIC_WRITE, kShareMode, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
       _O_WRONLY);
+}
+
+int emptyFile(int fd) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return 0;
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) return errnoOf(GetLastError());
+  return 0;
 }
 
 std::int64_t readSome(int fd, char* buffer, std::size_t size) {
@@ -89,17 +104,8 @@ int writeAll(int fd, const char* data, std::size_t size) {
 
 int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
-FileKind kindOf(int fd) {
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return FileKind::kOther;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return FileKind::kOther;
-  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory : FileKind::kRegular;
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
-  // The volume serial number and file index name one file, whatever the path or letter case.
   auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
     HANDLE h = CreateFileA(name.c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -109,8 +115,17 @@ bool sameFile(const std::string& a, const std::string& b) {
     return ok;
   };
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  return identify(a, ia) && identify(b, ib) && sameIdentity(ia, ib);
+}
+
+bool sameOpenFile(int a, int b) {
+  auto ha = reinterpret_cast<HANDLE>(_get_osfhandle(a));
+  auto hb = reinterpret_cast<HANDLE>(_get_osfhandle(b));
+  // Only disk files have an identity; the console and NUL are never the same file as another.
+  if (GetFileType(ha) != FILE_TYPE_DISK || GetFileType(hb) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib)) return true;
+  return sameIdentity(ia, ib);
 }
 
 }  // namespace pelkavorsin::sys

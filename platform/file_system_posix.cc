@@ -1,43 +1,60 @@
 // POSIX implementation of the file system layer.
-#include "console/file_system.h"
-
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+
+// Files past 2 GiB must work on 32-bit systems too: the build defines _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) >= 8, "build with large-file support (_FILE_OFFSET_BITS=64)");
 
 namespace pelkavorsin::sys {
 namespace {
 
-bool holdsZeroByte(const std::string& name) {
-  return name.find('\0') != std::string::npos;
+bool holdsZeroByte(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+bool isDirectory(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int openRetrying(const std::string& name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -errno : fd;
 }
 
 }  // namespace
 
 int openForReading(const std::string& name) {
   if (holdsZeroByte(name)) return -ENOENT;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -errno;
+  int fd = openRetrying(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   // Opening a directory read-only succeeds here; it is still no text file to read.
-  if (kindOf(fd) == FileKind::kDirectory) {
+  if (fd >= 0 && isDirectory(fd)) {
     ::close(fd);
     return -EISDIR;
   }
   return fd;
 }
 
-int createForWriting(const std::string& name) {
+int openForWriting(const std::string& name) {
   if (holdsZeroByte(name)) return -ENOENT;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -errno : fd;
+  return openRetrying(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY);
+}
+
+int emptyFile(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) return 0;
+  while (::ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 std::int64_t readSome(int fd, char* buffer, std::size_t size) {
@@ -68,18 +85,16 @@ int closeFile(int fd) {
   return 0;
 }
 
-FileKind kindOf(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return FileKind::kOther;
-  if (S_ISREG(st.st_mode)) return FileKind::kRegular;
-  if (S_ISDIR(st.st_mode)) return FileKind::kDirectory;
-  return FileKind::kOther;
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sameOpenFile(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return true;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

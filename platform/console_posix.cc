@@ -1,14 +1,14 @@
 // POSIX implementation of the console layer: the terminal stands in for the Windows console.
-#include "console/console.h"
+#include "platform/console.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstddef>
-#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <iterator>
 
 namespace pelkavorsin::sys {
 namespace {
@@ -57,6 +57,16 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 int standardInputHandle() { return STDIN_FILENO; }
 int standardOutputHandle() { return STDOUT_FILENO; }
+int standardErrorHandle() { return STDERR_FILENO; }
+
+void reserveStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    int filler = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (filler >= 0 && filler != fd) ::close(filler);
+  }
+}
 
 bool isConsole(int fd) { return ::isatty(fd) == 1; }
 
@@ -73,9 +83,12 @@ void waitForKey() {
   struct sigaction restore = {};
   restore.sa_handler = restoreTerminalAndDie;
   sigemptyset(&restore.sa_mask);
+  // A signal the caller ignores (nohup, a background job) stays ignored: it ends nothing, so
+  // there is nothing to put back for it.
   struct sigaction previous[std::size(kRestoredSignals)];
   for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
-    ::sigaction(kRestoredSignals[i], &restore, &previous[i]);
+    ::sigaction(kRestoredSignals[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler != SIG_IGN) ::sigaction(kRestoredSignals[i], &restore, nullptr);
   }
 
   struct termios raw = saved;

@@ -1,5 +1,5 @@
 // Splitting a raw command line into words.
-#include "console/command_line.h"
+#include "platform/command_line.h"
 
 namespace pelkavorsin::sys {
 

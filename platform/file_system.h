@@ -8,16 +8,18 @@
 
 namespace pelkavorsin::sys {
 
-// What a descriptor refers to, as far as the text streams care.
-enum class FileKind { kRegular, kDirectory, kOther };
-
 // Opens an existing file read-only. Returns the descriptor, or -errno on failure.
 // A directory is not an input: it gives -EISDIR. A name with a zero byte names no file: -ENOENT.
 int openForReading(const std::string& name);
 
-// Creates the file (0666 less the umask) or empties an existing one, and opens it write-only.
+// Opens the file write-only, creating it (0666 less the umask) when it does not exist. An existing
+// file keeps its bytes until emptyFile(), so that it can first be compared with the input.
 // Returns the descriptor, or -errno on failure.
-int createForWriting(const std::string& name);
+int openForWriting(const std::string& name);
+
+// Empties the regular file open on fd (length 0); a device or pipe has nothing to empty and is
+// left as it is. Returns 0, or the errno of the failure.
+int emptyFile(int fd);
 
 // Reads up to size bytes, retrying on EINTR. Returns the count, 0 at the end, or -errno.
 std::int64_t readSome(int fd, char* buffer, std::size_t size);
@@ -28,10 +30,14 @@ int writeAll(int fd, const char* data, std::size_t size);
 // Closes the descriptor. Returns 0, or the errno of the failure (the descriptor is gone either way).
 int closeFile(int fd);
 
-FileKind kindOf(int fd);
-
 // True when both names exist and designate the same file (hard links, symbolic links and
-// other spellings of one path included). A name that does not exist is never the same file.
+// other spellings of one path included). A name that does not exist, or cannot be looked up, is
+// never the same file: this check only picks the message early, sameOpenFile() decides.
 bool sameFile(const std::string& a, const std::string& b);
+
+// True when the two open descriptors refer to one file. Comparing what was opened leaves no gap
+// in which a name could be pointed at another file. A descriptor that cannot be examined counts
+// as the same file, so that doubt never empties an input.
+bool sameOpenFile(int a, int b);
 
 }  // namespace pelkavorsin::sys

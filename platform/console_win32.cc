@@ -4,8 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include "console/command_line.h"
-#include "console/console.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
 
 // Tells the MinGW-w64 start-up code not to expand wildcards in the arguments.
 extern "C" {
@@ -26,6 +26,18 @@ std::vector<std::string> programArguments(int, char**) {
 
 int standardInputHandle() { return 0; }
 int standardOutputHandle() { return 1; }
+int standardErrorHandle() { return 2; }
+
+void reserveStandardStreams() {
+  for (int fd : {0, 1, 2}) {
+    if (_get_osfhandle(fd) != -1) continue;
+    int filler = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (filler >= 0 && filler != fd) {
+      _dup2(filler, fd);
+      _close(filler);
+    }
+  }
+}
 
 // The console API decides: _isatty() also says yes for the NUL device.
 bool isConsole(int fd) {

@@ -13,6 +13,12 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 int standardInputHandle();
 int standardOutputHandle();
+int standardErrorHandle();
+
+// Makes sure the three standard descriptors are taken, so that no file the program opens becomes
+// a standard stream. One closed at start is filled with the null device opened the wrong way
+// round: reading standard input and writing standard output then fail as on a closed descriptor.
+void reserveStandardStreams();
 
 // True when the descriptor is an interactive console (a terminal), not a file, pipe or other device.
 bool isConsole(int fd);

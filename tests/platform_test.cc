@@ -1,0 +1,46 @@
+// Tests of the POSIX platform layer that the end-to-end runs cannot tell apart.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "platform/console.h"
+
+namespace pelkavorsin {
+namespace {
+
+// Show that standard descriptors closed at start are taken before any file is opened, and that
+// the stand-ins fail as the closed descriptors did: the program's files can never become its
+// standard input or output, whose messages would then land in the output file.
+TEST(PlatformTest, ClosedStandardStreamsStayUnusable) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(0);
+    ::close(1);
+    ::close(2);
+    sys::reserveStandardStreams();
+    int code = 0;
+    char byte = 'x';
+    if (::open("/dev/null", O_RDONLY) < 3) code |= 1;
+    if (::read(0, &byte, 1) != -1 || errno != EBADF) code |= 2;
+    if (::write(1, &byte, 1) != -1 || errno != EBADF) code |= 4;
+    if (::write(2, &byte, 1) != -1 || errno != EBADF) code |= 8;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a file took a standard descriptor; 2, 4, 8: stdin, stdout, stderr usable";
+}
+
+// Show that descriptors that are open are left as they are.
+TEST(PlatformTest, OpenStandardStreamsAreKept) {
+  const int before = ::fcntl(1, F_GETFL);
+  sys::reserveStandardStreams();
+  EXPECT_EQ(::fcntl(1, F_GETFL), before);
+  EXPECT_EQ(::write(1, "", 0), 0);
+}
+
+}  // namespace
+}  // namespace pelkavorsin
