@@ -9,7 +9,8 @@ native=${1:-build}
 build=build-windows
 wine=/usr/lib/wine/wine64
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DPELKAVORSIN_WERROR=ON >/dev/null
 cmake --build "$build"
 x86_64-w64-mingw32-objdump -p "$build/pelkavorsin.exe" | sed -n 's/^\tDLL Name: /needs /p'
 

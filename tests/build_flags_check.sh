@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the program as packagers and other systems do, each in a tree of its own under
+# build-flags/: with Debian's own build flags, with _FORTIFY_SOURCE=3 in CXXFLAGS (several
+# distributions' default), and for 32-bit x86 (compile and link only: this machine's kernel may
+# not run 32-bit programs). The native builds run the bundled example and must give its bytes.
+# Needs dpkg-dev and g++-multilib.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=build-flags
+fail() { echo "build flags check: $*" >&2; exit 1; }
+
+# Builds the program in $root/$1 with CXXFLAGS=$2, LDFLAGS=$3 and the further cmake options.
+# The builds with given flags treat warnings as errors: a hardening definition of the project's
+# that clashed with the given one would fail them.
+build() {
+  local name=$1 cxxflags=$2 ldflags=$3
+  shift 3
+  echo "== $name: CXXFLAGS='$cxxflags' LDFLAGS='$ldflags'"
+  rm -rf "${root:?}/$name"
+  CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S . -B "$root/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPELKAVORSIN_TESTS=OFF "$@" >/dev/null
+  cmake --build "$root/$name" --target pelkavorsin >/dev/null || fail "$name does not build"
+}
+
+# Runs the example with the program of $root/$1 and compares the output file with its lines.
+runs_example() {
+  local work
+  work=$(mktemp -d)
+  (cd "$work" && "$OLDPWD/$root/$1/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >/dev/null) ||
+    fail "$1: the program failed on the example"
+  sed -n '3,5p' examples/sample.txt | cmp -s - "$work/auszug.txt" || fail "$1: other bytes than expected"
+  rm -rf "$work"
+}
+
+build debian "$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  "$(dpkg-buildflags --get LDFLAGS)" -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_WERROR=ON
+runs_example debian
+
+build fortify3 "-O2 -Wp,-D_FORTIFY_SOURCE=3" "" -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_WERROR=ON
+runs_example fortify3
+
+# Large-file support must hold on 32-bit systems too; the program refuses to compile without it.
+build m32 "-m32" "-m32" -DPELKAVORSIN_WERROR=ON
+file "$root/m32/pelkavorsin" | grep -q "ELF 32-bit" || fail "m32 did not make a 32-bit program"
+echo "build flags check clean"
