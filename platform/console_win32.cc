@@ -19,6 +19,7 @@ std::vector<std::string> programArguments(int, char**) {
   // would end reading at a Ctrl-Z by itself.
   _setmode(0, _O_BINARY);
   _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
   std::vector<std::string> words = splitCommandLine(GetCommandLineA());
   if (!words.empty()) words.erase(words.begin());
   return words;
@@ -30,7 +31,8 @@ int standardErrorHandle() { return 2; }
 
 void reserveStandardStreams() {
   for (int fd : {0, 1, 2}) {
-    if (_get_osfhandle(fd) != -1) continue;
+    // -1: no handle at all; -2: the C runtime's mark for a stream without one.
+    if (_get_osfhandle(fd) >= 0) continue;
     int filler = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
     if (filler >= 0 && filler != fd) {
       _dup2(filler, fd);

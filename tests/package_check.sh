@@ -19,6 +19,12 @@ tgz="$build/pelkavorsin-${version}-Linux.tar.gz"
 [ -f "$deb" ] && [ -f "$tgz" ] || fail "cpack made no $deb or $tgz"
 tar -tzf "$tgz" | grep -q "bin/pelkavorsin$" || fail "the .tar.gz holds no bin/pelkavorsin"
 tar -tzf "$tgz" | grep -q "share/man/man1/pelkavorsin.1.gz$" || fail "the .tar.gz holds no manual page"
+# The licence travels with every artefact: Debian's copyright file holds its full text.
+licence="Permission is hereby granted, free of charge"
+tar -xzOf "$tgz" --wildcards '*/share/doc/pelkavorsin/copyright' | grep -q "$licence" ||
+  fail "the .tar.gz holds no licence"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelkavorsin/copyright | grep -q "$licence" ||
+  fail "the .deb holds no licence"
 
 echo "== lintian"
 lintian --fail-on error --info "$deb"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <functional>
 
 #include "tests/test_support.h"
@@ -125,7 +126,7 @@ TEST(ProgramTest, ReportsOpenAndCreateFailures) {
 
 // Show that a read or write failing during the copy is reported, never passed off as success.
 TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /dev/full and /proc";
+  // Under Wine, /dev/full is reached as Z:\dev\full and fails the same way.
   // clang-format off
   runCases({
       {"full disk", {"in.txt", "/dev/full", "1", "5"}, kTenLines, {}, "",
@@ -135,7 +136,7 @@ TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
       {"read fails", {"/proc/self/mem", "out.txt", "1", "5"}, kTenLines, {}, "",
        kBannerBytes + created("out.txt") +
            "\r\nFehler beim Lesen von Inputfile '/proc/self/mem'.\r\nProgrammabbruch!\r\n\a\a",
-       "", 4},
+       "", 4, nullptr, true},
   });
   // clang-format on
 }
@@ -148,25 +149,26 @@ struct LostOutputCase {
   testing::OutputTo stdoutTo;
   std::optional<std::string> expectedFile;
   int status;
+  bool posixOnly = false;  // Wine puts something of its own on a closed descriptor
 };
 
 // Show that messages that cannot be written are reported on standard error with status 5 when
 // the run would have ended with 0; the copy itself is complete, and a failure status says more.
 TEST(ProgramTest, ReportsALostStandardOutput) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /dev/full and closed descriptors";
   using testing::OutputTo;
   // clang-format off
   const LostOutputCase cases[] = {
       {"full device", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kDevFull, lines(3, 5), 5},
-      {"closed", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kClosed, lines(3, 5), 5},
-      {"input and output closed", {"in.txt", "out.txt", "3", "5"}, "", true, OutputTo::kClosed, lines(3, 5), 5},
+      {"closed", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kClosed, lines(3, 5), 5, true},
+      {"input and output closed", {"in.txt", "out.txt", "3", "5"}, "", true, OutputTo::kClosed, lines(3, 5), 5, true},
       {"dialogue, full device", {}, "in.txt out.txt 2 2\n", false, OutputTo::kDevFull, lines(2, 2), 5},
       {"input missing keeps 2", {"missing.txt", "out.txt", "1", "2"}, "", false, OutputTo::kDevFull, {}, 2},
-      {"same name keeps 1", {"in.txt", "in.txt", "1", "2"}, "", false, OutputTo::kClosed, {}, 1},
-      {"dialogue without input keeps 1", {}, "", true, OutputTo::kClosed, {}, 1},
+      {"same name keeps 1", {"in.txt", "in.txt", "1", "2"}, "", false, OutputTo::kDevFull, {}, 1},
+      {"dialogue without input keeps 1", {}, "", true, OutputTo::kClosed, {}, 1, true},
   };
   // clang-format on
   for (const auto& c : cases) {
+    if (c.posixOnly && testing::testingOtherBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", kTenLines);
@@ -265,6 +267,58 @@ TEST(ProgramTest, Dialogue) {
       {"name too long", {}, kTenLines, {}, std::string(300, 'n') + " out.txt 1 2\n", prompts1 + kTooLong, {}, 1},
   });
   // clang-format on
+}
+
+struct RawLineCase {
+  const char* name;
+  std::string arguments;  // the command line after the program's name, exactly as typed
+  std::string out;        // standard output after the banner
+  int status;
+  const char* created = nullptr;  // a file the run must have created, with lines 1 and 2
+};
+
+// Show, through what the .exe itself does with them, that raw Windows command lines are split by
+// the console rules: quotes group and vanish, "" is an empty argument, \" is a quote, tabs
+// separate, an open quote runs to the end, and wildcards are passed on unexpanded.
+TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
+  const char* launcher = std::getenv("PELKAVORSIN_LAUNCHER");
+  const char* exe = std::getenv("PELKAVORSIN_EXE");
+  if (launcher == nullptr || exe == nullptr) GTEST_SKIP() << "runs the Windows build (tests/windows_check.sh)";
+  const std::string notCreated = "\r\nOutputfile '%' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a";
+  auto failedOutput = [&](const std::string& name) {
+    return notCreated.substr(0, notCreated.find('%')) + name + notCreated.substr(notCreated.find('%') + 1);
+  };
+  // clang-format off
+  const RawLineCase cases[] = {
+      {"quoted blank", "\"my in.txt\" out.txt 1 2", created("out.txt") + result("out.txt"), 0, "out.txt"},
+      {"quotes inside a word", "in.txt o\"u t\".txt 1 2", created("ou t.txt") + result("ou t.txt"), 0, "ou t.txt"},
+      {"tabs separate", "in.txt\tout.txt\t1\t2", created("out.txt") + result("out.txt"), 0, "out.txt"},
+      {"empty argument counts", "in.txt \"\" 1 2", failedOutput(""), 3},
+      {"backslash before a quote", "in.txt a\\\"b.txt 1 2", failedOutput("a\"b.txt"), 3},
+      {"wildcards unexpanded", "* ? 1 2", "\r\nInputfile '*' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", 2},
+      {"open quote runs to the end", "in.txt \"out.txt 1 2",
+       "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
+       "Input : \r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a", 1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", kTenLines);
+    writeFile(dir / "my in.txt", kTenLines);
+    writeFile(dir / "*.txt", kTenLines);  // what a shell would have expanded * to
+    testing::RunOptions options;
+    options.command = testing::programCommand();
+    options.command.back() = launcher;
+    options.command.push_back(exe);
+    options.env = {"PELKAVORSIN_RAW_COMMAND_LINE=pelkavorsin.exe " + c.arguments};
+    auto run = runPelkavorsin(dir.path(), {}, options);
+    EXPECT_EQ(run.out, kBannerBytes + c.out);
+    EXPECT_EQ(run.status, c.status);
+    if (c.created != nullptr) {
+      EXPECT_EQ(readFile(dir / c.created), lines(1, 2));
+    }
+  }
 }
 
 // Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.

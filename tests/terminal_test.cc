@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -42,9 +43,10 @@ class TerminalRun {
       ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT leaves no core file behind
       if (options.sigintIgnored) ::signal(SIGINT, SIG_IGN);
       if (options.stdoutToPipe) ::dup2(piped[1], 1);
-      std::string program = PELKAVORSIN_BINARY;
-      std::vector<char*> argv{program.data()};
-      for (auto& a : args) argv.push_back(a.data());
+      std::vector<std::string> words = testing::programCommand();
+      words.insert(words.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
       ::execv(argv[0], argv.data());
@@ -114,6 +116,8 @@ class TerminalRun {
     return n;
   }
   pid_t pid() const { return pid_; }
+  // Everything the program has written to the terminal so far, as it came.
+  const std::string& screen() const { return screen_; }
 
  private:
   static bool readUntil(int fd, std::string& seen, const std::string& text, std::chrono::milliseconds timeout) {
@@ -300,6 +304,97 @@ TEST_F(TerminalTest, TerminalAsInputWritesEachLineAtOnce) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readFile(dir / "out.txt"), "two\r\nthree\r\n");
+}
+
+// The text a person sees of what Wine's console wrote to the terminal: its cursor-forward moves
+// as blanks, its other escape sequences (cursor shown and hidden, line erased) dropped, and its
+// line ends as LF.
+std::string visibleText(const std::string& raw) {
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r') continue;
+    if (raw[i] != '\x1b') {
+      text += raw[i];
+      continue;
+    }
+    if (i + 1 < raw.size() && raw[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < raw.size() && (raw[end] < 0x40 || raw[end] > 0x7e)) ++end;
+      if (end < raw.size() && raw[end] == 'C') text.append(std::strtoul(raw.c_str() + i + 2, nullptr, 10), ' ');
+      i = end;
+    } else if (i + 1 < raw.size() && raw[i + 1] == ']') {
+      while (i < raw.size() && raw[i] != '\a') ++i;  // a window title
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+// The Windows .exe under Wine on a pseudo-terminal: Wine gives it a console that draws on the
+// terminal with escape sequences of its own. Slow (a start takes about a second), so the runs
+// are few. Run by tests/windows_check.sh.
+class WineConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::testingOtherBuild()) GTEST_SKIP() << "runs the Windows build under Wine";
+  }
+  static constexpr auto kWineTimeout = 30s;
+
+  // Reads until the visible text holds text.
+  static bool shows(TerminalRun& run, const std::string& text) {
+    for (auto deadline = std::chrono::steady_clock::now() + kWineTimeout; std::chrono::steady_clock::now() < deadline;) {
+      if (visibleText(run.screen()).find(text) != std::string::npos) return true;
+      run.waitFor("\x01", 200ms);  // nothing sends it: just reads on for a while
+    }
+    return false;
+  }
+};
+
+// Show that the banner, usage text and first prompt come before any answer, each later prompt
+// after the previous answer, and that an answer line may hold several answers.
+TEST_F(WineConsoleTest, DialogueShowsEachPromptBeforeItsAnswer) {
+  TempDir dir;
+  writeFile(dir / "in.txt", "a\nb\nc\n");
+  TerminalRun run(dir.path(), {});
+  ASSERT_TRUE(shows(run, "neues.\nAufruf zur Parameteruebergabe:\n'pelkavorsin inputfile outputfile ersteZeile "
+                         "letzteZeile'\n\nInput : "));
+  EXPECT_EQ(visibleText(run.screen()).find("Output"), std::string::npos);
+  run.type("in.txt\r");
+  ASSERT_TRUE(shows(run, "Input : in.txt\nOutput : "));
+  EXPECT_EQ(visibleText(run.screen()).find("Rausschreiben"), std::string::npos);
+  run.type("out.txt 2 3\r");
+  ASSERT_TRUE(shows(run, "Rausschreiben ab Zeile : Rausschreiben bis Zeile : Outpufile 'out.txt' angelegt.\n\n\n"
+                         "Ergebnisse in File out.txt geschrieben.\n"));
+  int status = run.finish(kWineTimeout);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
+}
+
+// Show that the same-name refusal waits for a key on the console, and that a letter or a cursor
+// key ends the wait with status 1, leaving nothing on the terminal to be read afterwards.
+TEST_F(WineConsoleTest, KeyWaitEndsOnOneKey) {
+  const KeyCase cases[] = {
+      {"letter", "x"},
+      {"cursor up", "\x1b[A"},
+  };
+  // Not shown here: Ctrl-C (Wine's terminal-backed console turns it into a signal whatever the
+  // console mode) and function keys (Wine does not decode every one as a single key).
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "a.txt", "keep\n");
+    TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});
+    ASSERT_TRUE(shows(run, kSameNameOnScreen));
+    EXPECT_TRUE(run.stillRunning(1s)) << "the program must wait for a key";
+    run.type(c.keys);
+    int status = run.finish(kWineTimeout);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(run.pendingInput(), 0) << "bytes of the key left behind";
+    EXPECT_EQ(readFile(dir / "a.txt"), "keep\n");
+  }
 }
 
 }  // namespace

@@ -44,16 +44,22 @@ std::optional<std::string> readFile(const std::string& path) {
 
 bool testingOtherBuild() { return std::getenv("PELKAVORSIN_COMMAND") != nullptr; }
 
-namespace {
-
-// The words that start the program under test: PELKAVORSIN_COMMAND's, or options.program alone.
-std::vector<std::string> programCommand(const RunOptions& options) {
+std::vector<std::string> programCommand() {
   const char* command = std::getenv("PELKAVORSIN_COMMAND");
-  if (command == nullptr || options.program != PELKAVORSIN_BINARY) return {options.program};
+  if (command == nullptr) return {PELKAVORSIN_BINARY};
   std::vector<std::string> words;
   std::istringstream split(command);
   for (std::string word; split >> word;) words.push_back(word);
   return words;
+}
+
+namespace {
+
+// The words that start the program of options: the program under test, or another one named.
+std::vector<std::string> commandFor(const RunOptions& options) {
+  if (!options.command.empty()) return options.command;
+  if (options.program != PELKAVORSIN_BINARY) return {options.program};
+  return programCommand();
 }
 
 }  // namespace
@@ -62,7 +68,7 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     : timeoutSeconds_(options.timeoutSeconds) {
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> words = programCommand(options);
+  std::vector<std::string> words = commandFor(options);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());

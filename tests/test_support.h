@@ -31,6 +31,9 @@ std::optional<std::string> readFile(const std::string& path);
 // only make sense on POSIX (devices, FIFOs, /proc, file names Windows forbids) are then skipped.
 bool testingOtherBuild();
 
+// The words that start the program under test: PELKAVORSIN_COMMAND's, or the native program.
+std::vector<std::string> programCommand();
+
 // Where a run's standard output goes.
 enum class OutputTo {
   kPipe,     // captured in RunResult::out
@@ -46,6 +49,7 @@ struct RunOptions {
   int timeoutSeconds = 20;                   // killed after this
   std::vector<std::string> env;              // NAME=value entries added to the environment
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
+  std::vector<std::string> command;          // when not empty, started instead of program
 };
 
 struct RunResult {

@@ -1,28 +1,77 @@
 #!/usr/bin/env bash
 # Builds pelkavorsin.exe with MinGW-w64 and tests it under Wine: the command-line splitting cases
-# through CTest's cross-compiling emulator, then the end-to-end tests of the native suite against
-# the .exe, which must give the same bytes as the native program on every case.
-#   tests/windows_check.sh [NATIVE_BUILD_DIR]     (default build; its pelkavorsin_tests is used)
+# through CTest's cross-compiling emulator; the release archive, unpacked into a fresh folder and
+# run on the example; then the end-to-end tests of the native suite against the .exe, which must
+# give the same bytes as the native program on every case, including the big files, raw command
+# lines, and the dialogue and key wait on a pseudo-terminal (Wine's console).
+#   tests/windows_check.sh [NATIVE_BUILD_DIR]     (default build; its pelkavorsin and pelkavorsin_tests are used)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 native=${1:-build}
 build=build-windows
 wine=/usr/lib/wine/wine64
+fail() { echo "windows check: $*" >&2; exit 1; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DPELKAVORSIN_WERROR=ON >/dev/null
 cmake --build "$build"
 x86_64-w64-mingw32-objdump -p "$build/pelkavorsin.exe" | sed -n 's/^\tDLL Name: /needs /p'
+(cd "$build" && cpack >/dev/null)
+version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+zip="$build/pelkavorsin-$version-win64.zip"
+[ -f "$zip" ] || fail "cpack made no $zip"
 
 # Wine keeps its state in the build tree and writes nothing into HOME. The server is started
 # first and lives until the end: one started by a test's wine64 would inherit that test's
 # pipes, and the test would wait for it.
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LANG=C.UTF-8
 mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -k 2>/dev/null || true  # one left from an earlier run
 /usr/lib/wine/wineserver -p
-trap '/usr/lib/wine/wineserver -k || true' EXIT
+work=$(mktemp -d)
+trap '/usr/lib/wine/wineserver -k || true; rm -rf "$work"' EXIT
 "$wine" wineboot -i >/dev/null 2>&1
 
+echo "== the release archive"
+unzip -q "$zip" -d "$work/unpacked"
+folder="$work/unpacked/pelkavorsin-$version-win64"
+for f in pelkavorsin.exe LICENSE.txt README.txt pelkavorsin.txt; do
+  [ -f "$folder/$f" ] || fail "the archive holds no $f"
+done
+for f in LICENSE.txt README.txt pelkavorsin.txt; do
+  # CR LF text: some lines, every LF after a CR, no CR elsewhere, no escape or backspace.
+  python3 - "$folder/$f" <<'PY' || fail "$f is not CR LF text"
+import sys
+data = open(sys.argv[1], 'rb').read()
+ok = data.count(b'\n') > 10 and data.count(b'\r\n') == data.count(b'\n') == data.count(b'\r')
+sys.exit(0 if ok and b'\x1b' not in data and b'\x08' not in data else 1)
+PY
+done
+grep -q "Permission is hereby granted" "$folder/LICENSE.txt" || fail "LICENSE.txt holds no MIT licence"
+grep -q "Outpufile" "$folder/pelkavorsin.txt" || fail "pelkavorsin.txt holds no manual"
+mkdir "$work/native" "$work/exe"
+(cd "$work/native" && "$OLDPWD/$native/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin)
+cp examples/sample.txt "$work/exe/"
+(cd "$work/exe" && setsid "$wine" "$folder/pelkavorsin.exe" sample.txt auszug.txt 3 5 </dev/null >stdout.bin) ||
+  fail "the unpacked .exe failed on the example"
+cmp "$work/native/auszug.txt" "$work/exe/auszug.txt" || fail "the unpacked .exe wrote another output file"
+cmp "$work/native/stdout.bin" "$work/exe/stdout.bin" || fail "the unpacked .exe wrote other messages"
+
 ctest --test-dir "$build" --output-on-failure
-PELKAVORSIN_COMMAND="$wine $PWD/$build/pelkavorsin.exe" "$native/pelkavorsin_tests" \
-  --gtest_filter='ProgramTest.*:RobustnessTest.HostileNamesAndNumbers'
+PELKAVORSIN_COMMAND="$wine $PWD/$build/pelkavorsin.exe" \
+  PELKAVORSIN_LAUNCHER="$PWD/$build/launch_raw.exe" PELKAVORSIN_EXE="Z:$(echo "$PWD/$build/pelkavorsin.exe" | tr / '\\')" \
+  "$native/pelkavorsin_tests" \
+  --gtest_filter='ProgramTest.*:RobustnessTest.HostileNamesAndNumbers:RobustnessTest.LinesBeyondFourGiB:RobustnessTest.OneGiBLineCopiesWhole:WineConsoleTest.*'
+
+# Figures only, nothing checked: the peak memory of Wine with the .exe in it, on a tiny copy and
+# on the copy of a 1 GiB line, shows that the program's own share does not grow with the line.
+echo "== peak memory under Wine (the .exe and Wine itself)"
+printf 'a\nb\n' >"$work/small.txt"
+printf 'a\n' >"$work/long.txt"
+truncate -s $((2 + (1 << 30))) "$work/long.txt"
+printf '\nb\n' | dd of="$work/long.txt" bs=1 seek=$((1 + (1 << 30))) conv=notrunc status=none
+exe="$PWD/$build/pelkavorsin.exe"
+for input in small long; do
+  (cd "$work" && /usr/bin/time -f "  $input: %M KiB, %e s" setsid "$wine" "$exe" "$input.txt" out.txt 2 3 </dev/null >/dev/null)
+done
+echo "windows check clean"
