@@ -2,10 +2,10 @@
 // the command line in the environment variable PELKAVORSIN_RAW_COMMAND_LINE, as a console would,
 // sharing this process's standard handles, and exits with the program's exit status. This is how
 // the tests hand the .exe a command line that no shell has split or quoted.
+#include <windows.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <windows.h>
 
 int main(int argc, char** argv) {
   const char* line = std::getenv("PELKAVORSIN_RAW_COMMAND_LINE");
@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(argv[1], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessA(argv[1], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "launch_raw: cannot start %s (error %lu)\n", argv[1], GetLastError());
     return 126;
   }

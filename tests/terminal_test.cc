@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -343,7 +343,8 @@ class WineConsoleTest : public ::testing::Test {
 
   // Reads until the visible text holds text.
   static bool shows(TerminalRun& run, const std::string& text) {
-    for (auto deadline = std::chrono::steady_clock::now() + kWineTimeout; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + kWineTimeout;
+         std::chrono::steady_clock::now() < deadline;) {
       if (visibleText(run.screen()).find(text) != std::string::npos) return true;
       run.waitFor("\x01", 200ms);  // nothing sends it: just reads on for a while
     }
@@ -357,15 +358,17 @@ TEST_F(WineConsoleTest, DialogueShowsEachPromptBeforeItsAnswer) {
   TempDir dir;
   writeFile(dir / "in.txt", "a\nb\nc\n");
   TerminalRun run(dir.path(), {});
-  ASSERT_TRUE(shows(run, "neues.\nAufruf zur Parameteruebergabe:\n'pelkavorsin inputfile outputfile ersteZeile "
-                         "letzteZeile'\n\nInput : "));
+  ASSERT_TRUE(shows(run,
+                    "neues.\nAufruf zur Parameteruebergabe:\n'pelkavorsin inputfile outputfile ersteZeile "
+                    "letzteZeile'\n\nInput : "));
   EXPECT_EQ(visibleText(run.screen()).find("Output"), std::string::npos);
   run.type("in.txt\r");
   ASSERT_TRUE(shows(run, "Input : in.txt\nOutput : "));
   EXPECT_EQ(visibleText(run.screen()).find("Rausschreiben"), std::string::npos);
   run.type("out.txt 2 3\r");
-  ASSERT_TRUE(shows(run, "Rausschreiben ab Zeile : Rausschreiben bis Zeile : Outpufile 'out.txt' angelegt.\n\n\n"
-                         "Ergebnisse in File out.txt geschrieben.\n"));
+  ASSERT_TRUE(shows(run,
+                    "Rausschreiben ab Zeile : Rausschreiben bis Zeile : Outpufile 'out.txt' angelegt.\n\n\n"
+                    "Ergebnisse in File out.txt geschrieben.\n"));
   int status = run.finish(kWineTimeout);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
