@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "tests/test_support.h"
+#include "textfile/line_scan.h"
 
 namespace pelkavorsin {
 namespace {
@@ -66,16 +67,25 @@ const ConversionCase kConversionCases[] = {
 // clang-format on
 
 // Show that the reading and writing conversions and the line counting give the same bytes
-// whichever block and buffer sizes cut the data, down to a single byte.
+// whichever block and buffer sizes cut the data, down to a single byte, and whichever kernel set
+// scans it. A buffer of 257 bytes or more expands LFs in place; smaller ones convert line by line.
 TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
-  for (const auto& c : kConversionCases) {
-    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, TextReader::kBlockSize}) {
-      for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{3}, TextWriter::kBufferSize}) {
-        SCOPED_TRACE(::testing::Message() << c.name << " block " << block << " buffer " << buffer);
-        EXPECT_EQ(copyThrough(c.input, c.skip, c.count, block, buffer), c.expected);
+  const scan::Kernels& active = scan::activeKernels();
+  const std::size_t blocks[] = {1, 2, 3, 7, TextReader::kBlockSize};
+  const std::size_t buffers[] = {1, 2, 3, 257, TextWriter::kBufferSize};
+  for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
+    scan::chooseKernels(*kernels);
+    for (const auto& c : kConversionCases) {
+      for (std::size_t block : blocks) {
+        for (std::size_t buffer : buffers) {
+          SCOPED_TRACE(::testing::Message()
+                       << c.name << " block " << block << " buffer " << buffer << " kernels " << kernels->name);
+          EXPECT_EQ(copyThrough(c.input, c.skip, c.count, block, buffer), c.expected);
+        }
       }
     }
   }
+  scan::chooseKernels(active);
 }
 
 // Show that the line counts returned include a last line without LF and stop at the data's end.

@@ -7,77 +7,10 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "textfile/line_scan.h"
 
 namespace pelkavorsin {
 namespace {
-
-constexpr char kCtrlZ = 0x1A;
-
-// The counting loops below keep kLanes 8-bit partial sums; kRounds rounds cannot overflow them.
-constexpr std::size_t kLanes = 32;
-constexpr std::size_t kRounds = 255;
-
-// Counts the LF bytes in [data, data + size): plain byte compares that the compiler vectorises.
-std::uint64_t countLineFeeds(const char* data, std::size_t size) {
-  std::uint64_t total = 0;
-  while (size > 0) {
-    std::size_t chunk = std::min(size, kRounds * kLanes);
-    std::size_t lanes = chunk / kLanes * kLanes;
-    unsigned char partial[kLanes] = {};
-    for (std::size_t i = 0; i < lanes; i += kLanes) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        partial[k] = static_cast<unsigned char>(partial[k] + (data[i + k] == '\n'));
-      }
-    }
-    for (unsigned char p : partial) total += p;
-    for (std::size_t i = lanes; i < chunk; ++i) total += data[i] == '\n';
-    data += chunk;
-    size -= chunk;
-  }
-  return total;
-}
-
-struct LineBytes {
-  std::uint64_t lineFeeds = 0;
-  std::uint64_t carriageReturns = 0;
-  std::uint64_t crLfPairs = 0;  // CR directly followed by LF
-};
-
-// Counts LF, CR and CR LF in [data, data + size), vectorised like countLineFeeds.
-LineBytes countLineBytes(const char* data, std::size_t size) {
-  LineBytes total;
-  if (size == 0) return total;
-  // A pair starts at one of the first size - 1 bytes; the last byte is counted on its own.
-  const char last = data[size - 1];
-  total.lineFeeds = last == '\n';
-  total.carriageReturns = last == '\r';
-  for (std::size_t starts = size - 1; starts > 0;) {
-    std::size_t chunk = std::min(starts, kRounds * kLanes);
-    std::size_t lanes = chunk / kLanes * kLanes;
-    unsigned char lf[kLanes] = {}, cr[kLanes] = {}, pairs[kLanes] = {};
-    for (std::size_t i = 0; i < lanes; i += kLanes) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        const bool isCr = data[i + k] == '\r';
-        lf[k] = static_cast<unsigned char>(lf[k] + (data[i + k] == '\n'));
-        cr[k] = static_cast<unsigned char>(cr[k] + isCr);
-        pairs[k] = static_cast<unsigned char>(pairs[k] + (isCr & (data[i + k + 1] == '\n')));
-      }
-    }
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      total.lineFeeds += lf[k];
-      total.carriageReturns += cr[k];
-      total.crLfPairs += pairs[k];
-    }
-    for (std::size_t i = lanes; i < chunk; ++i) {
-      total.lineFeeds += data[i] == '\n';
-      total.carriageReturns += data[i] == '\r';
-      total.crLfPairs += data[i] == '\r' && data[i + 1] == '\n';
-    }
-    data += chunk;
-    starts -= chunk;
-  }
-  return total;
-}
 
 // The position just past the count-th LF in [from, end); the block must hold that many.
 const char* afterLineFeeds(const char* from, const char* end, std::uint64_t count) {
@@ -132,6 +65,7 @@ int TextReader::close() {
 
 bool TextReader::refill() {
   next_ = end_ = buffer_.get();
+  blockHasCr_ = false;
   if (fd_ < 0 || ctrlZSeen_ || endSeen_ || readError_ != 0) return false;
   std::int64_t n = sys::readSome(fd_, buffer_.get(), capacity_);
   if (n < 0) {
@@ -142,13 +76,12 @@ bool TextReader::refill() {
     endSeen_ = true;
     return false;
   }
-  auto size = static_cast<std::size_t>(n);
-  if (const void* z = std::memchr(buffer_.get(), kCtrlZ, size)) {
-    ctrlZSeen_ = true;
-    size = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get());
-  }
-  end_ = buffer_.get() + size;
-  return size > 0;
+  const auto size = static_cast<std::size_t>(n);
+  const scan::BlockMarks marks = scan::activeKernels().markBlock(buffer_.get(), size);
+  ctrlZSeen_ = marks.textEnd < size;
+  blockHasCr_ = marks.hasCarriageReturn;
+  end_ = buffer_.get() + marks.textEnd;
+  return marks.textEnd > 0;
 }
 
 std::uint64_t TextReader::skipLines(std::uint64_t count) {
@@ -158,7 +91,7 @@ std::uint64_t TextReader::skipLines(std::uint64_t count) {
     if (next_ == end_ && !refill()) return skipped + (inLine ? 1 : 0);
     auto size = static_cast<std::size_t>(end_ - next_);
     std::uint64_t wanted = count - skipped;
-    std::uint64_t feeds = countLineFeeds(next_, size);
+    std::uint64_t feeds = scan::activeKernels().countLineFeeds(next_, size);
     if (feeds < wanted) {
       skipped += feeds;
       inLine = end_[-1] != '\n';
@@ -184,19 +117,29 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     const char* stop = end_;
     std::uint64_t feeds;
     bool alreadyInFileForm = false;
-    const bool hasCr = std::memchr(next_, '\r', size) != nullptr;
+    // A CR anywhere in the block sends its rest the careful way, even when the CR lay before it.
+    const bool hasCr = blockHasCr_;
+    const scan::Kernels& kernels = scan::activeKernels();
+    if (!hasCr && wanted > size) {
+      // An LF file, and more lines wanted than the block has bytes: the whole block goes, and
+      // its LFs are counted as they are written, in the same pass.
+      copied += out.writeLines(std::string_view(next_, size));
+      next_ = end_;
+      inLine = end_[-1] != '\n';
+      continue;
+    }
     if (!hasCr) {
       // No CR at all (an LF file): count the LFs alone, a third of the cost of the full count.
-      feeds = countLineFeeds(next_, size);
+      feeds = kernels.countLineFeeds(next_, size);
       if (feeds >= wanted) {
         stop = afterLineFeeds(next_, end_, wanted);
         feeds = wanted;
       }
     } else {
-      LineBytes bytes = countLineBytes(next_, size);
+      scan::LineBytes bytes = kernels.countLineBytes(next_, size);
       if (bytes.lineFeeds >= wanted) {
         stop = afterLineFeeds(next_, end_, wanted);
-        bytes = countLineBytes(next_, static_cast<std::size_t>(stop - next_));
+        bytes = kernels.countLineBytes(next_, static_cast<std::size_t>(stop - next_));
       }
       feeds = bytes.lineFeeds;
       alreadyInFileForm = bytes.carriageReturns == feeds && bytes.crLfPairs == feeds;
@@ -238,8 +181,14 @@ void TextReader::takeChar() {
   if (peekChar() >= 0) ++next_;
 }
 
+// Block-buffered text is expanded straight into the buffer, which keeps scan::kExpandSlack bytes
+// past its capacity for that. Below kExpandMinimum bytes of room the buffer is written out first,
+// and a buffer smaller than that (as the tests use) converts line by line instead.
+constexpr std::size_t kExpandMinimum = 256;
+
 TextWriter::TextWriter(std::size_t bufferSize)
-    : buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), capacity_(std::max<std::size_t>(bufferSize, 1)) {}
+    : buffer_(new char[std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack]),
+      capacity_(std::max<std::size_t>(bufferSize, 1)) {}
 
 TextWriter::~TextWriter() { close(); }
 
@@ -286,6 +235,10 @@ void TextWriter::put(const char* data, std::size_t size) {
 }
 
 void TextWriter::writeText(std::string_view text) {
+  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) {
+    writeExpanded(text);
+    return;
+  }
   static constexpr char kLineEnd[] = {'\r', '\n'};
   const char* from = text.data();
   const char* end = from + text.size();
@@ -309,6 +262,31 @@ void TextWriter::writeText(std::string_view text) {
     from = lf + 1;
   }
   if (buffering_ == Buffering::kNone) flush();
+}
+
+std::uint64_t TextWriter::writeLines(std::string_view text) {
+  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) return writeExpanded(text);
+  writeText(text);
+  return scan::activeKernels().countLineFeeds(text.data(), text.size());
+}
+
+std::uint64_t TextWriter::writeExpanded(std::string_view text) {
+  const scan::Kernels& kernels = scan::activeKernels();
+  std::uint64_t lineFeeds = 0;
+  while (!text.empty() && writeError_ == 0 && fd_ >= 0) {
+    std::size_t room = capacity_ - used_;
+    if (room < kExpandMinimum) {
+      if (!flush()) break;
+      room = capacity_;
+    }
+    // Half the room: every byte might be an LF. Each LF adds one byte, its CR.
+    const std::size_t take = std::min(text.size(), room / 2);
+    const std::size_t written = kernels.expandLineFeeds(text.data(), take, buffer_.get() + used_);
+    used_ += written;
+    lineFeeds += written - take;
+    text.remove_prefix(take);
+  }
+  return lineFeeds;
 }
 
 void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), bytes.size()); }

@@ -65,7 +65,8 @@ class TextReader {
   bool ownsFd_ = false;
   bool isConsole_ = false;
   bool ctrlZSeen_ = false;
-  bool endSeen_ = false;  // a read found the end; never read again
+  bool endSeen_ = false;     // a read found the end; never read again
+  bool blockHasCr_ = false;  // the block in the buffer holds a CR
   int readError_ = 0;
 
   friend class TextWriter;
@@ -106,6 +107,10 @@ class TextWriter {
   // more is written; the failure is kept for writeError().
   void writeText(std::string_view text);
 
+  // Writes text as writeText() does and returns the LFs it held, counted on the way where the
+  // buffering allows. What a failed write cut short is not counted.
+  std::uint64_t writeLines(std::string_view text);
+
   // Writes bytes that are already in the file's form (every line end CR LF), unchanged. Only for
   // block buffering, which looks at no byte.
   void writeFileBytes(std::string_view bytes);
@@ -128,6 +133,9 @@ class TextWriter {
 
  private:
   void put(const char* data, std::size_t size);
+  // writeText() for block buffering: each piece converted straight into the buffer. Returns the
+  // LFs written.
+  std::uint64_t writeExpanded(std::string_view text);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;

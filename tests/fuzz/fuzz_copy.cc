@@ -1,5 +1,6 @@
 // Differential fuzzing of the line range copy: arbitrary bytes and a range, read in blocks of
-// every size and written through buffers of every size, must give exactly the model's bytes.
+// every size, written through buffers of every size and scanned by every kernel set this
+// processor can run, must give exactly the model's bytes.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/line_copy.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "textfile/line_scan.h"
 #include "textfile/text_streams.h"
 
 namespace {
@@ -58,17 +60,25 @@ std::int32_t lineNumber(const std::uint8_t* b) {
   }
 }
 
-std::size_t size(std::uint8_t b, std::size_t largest) { return b >= 240 ? largest : 1 + b % 17; }
+// A size from a header byte: tiny ones, ones just above the writer's in-place expansion minimum
+// (256), or the largest.
+std::size_t size(std::uint8_t b, std::size_t largest) {
+  if (b >= 240) return largest;
+  return b >= 200 ? 256 + b % 40 : 1 + b % 17;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t length) {
   using namespace pelkavorsin;
-  constexpr std::size_t kHeader = 10;  // first line, last line, block size, buffer size
+  constexpr std::size_t kHeader = 11;  // first line, last line, block size, buffer size, kernel set
   if (length < kHeader) return 0;
   const std::int32_t first = lineNumber(data);
   const std::int32_t last = lineNumber(data + 4);
   const std::string_view text(reinterpret_cast<const char*>(data) + kHeader, length - kHeader);
+
+  static const auto kernelSets = scan::kernelsForThisMachine();
+  scan::chooseKernels(*kernelSets[data[10] % kernelSets.size()]);
 
   const int in = fuzz::memoryFile(text);
   const int out = fuzz::memoryFile("");

@@ -1,0 +1,68 @@
+// Where the time of a copy goes, measured on one LF file: reading it in the program's blocks with
+// nothing else (the floor that cat also pays), reading and looking for a CR (which the copy does
+// to every block), then reading and counting LFs, and reading and
+// expanding LF to CR LF into a buffer that is never written, for each kernel set this processor
+// can run. Prints the set the program uses first. Figures only.
+//   scan_floor FILE [RUNS]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "textfile/line_scan.h"
+#include "textfile/text_streams.h"
+
+namespace {
+
+using pelkavorsin::scan::Kernels;
+
+// The best of runs passes over the file: each block read, then handed to work. Seconds.
+double timeReading(const char* path, int runs, const std::function<void(const char*, std::size_t)>& work) {
+  std::vector<char> block(pelkavorsin::TextReader::kBlockSize);
+  double best = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    int fd = ::open(path, O_RDONLY);
+    if (fd < 0) std::exit(2);
+    auto start = std::chrono::steady_clock::now();
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) work(block.data(), static_cast<std::size_t>(n));
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ::close(fd);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: scan_floor FILE [RUNS]\n");
+    return 2;
+  }
+  const char* path = argv[1];
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  std::printf("kernel set the program uses: %s\n", pelkavorsin::scan::activeKernels().name);
+  std::printf("  %-34s%10s\n", "pass over the file (best run)", "seconds");
+  std::printf("  %-34s%10.4f\n", "read alone", timeReading(path, runs, [](const char*, std::size_t) {}));
+  std::printf("  %-34s%10.4f\n", "read + look for a CR (memchr)",
+              timeReading(path, runs, [](const char* data, std::size_t size) {
+                if (std::memchr(data, '\r', size) != nullptr) std::exit(3);
+              }));
+  std::vector<char> out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
+  volatile std::uint64_t sink = 0;
+  for (const Kernels* kernels : pelkavorsin::scan::kernelsForThisMachine()) {
+    const double count = timeReading(
+        path, runs, [&](const char* data, std::size_t size) { sink = sink + kernels->countLineFeeds(data, size); });
+    const double expand = timeReading(path, runs, [&](const char* data, std::size_t size) {
+      sink = sink + kernels->expandLineFeeds(data, size, out.data());
+    });
+    std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
+    std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+// Tests of the scanning kernels: every set this processor can run, the portable one included,
+// against plain models, at every length and alignment around the vector widths.
+#include "textfile/line_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pelkavorsin {
+namespace {
+
+scan::LineBytes model(const std::string& text) {
+  scan::LineBytes counts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    counts.lineFeeds += text[i] == '\n';
+    counts.carriageReturns += text[i] == '\r';
+    counts.crLfPairs += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+  }
+  return counts;
+}
+
+scan::BlockMarks marksModel(const std::string& text) {
+  scan::BlockMarks marks;
+  marks.textEnd = std::min(text.find('\x1a'), text.size());
+  marks.hasCarriageReturn = text.substr(0, marks.textEnd).find('\r') != std::string::npos;
+  return marks;
+}
+
+std::string expandedModel(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Texts that put LFs and CRs everywhere a vector boundary can fall: every length up to 300 at
+// several densities, runs of LFs, and zero and 0xFF bytes beside them.
+std::vector<std::string> texts() {
+  std::vector<std::string> all;
+  std::mt19937 random(20261215);
+  const char alphabet[] = {'a', '\n', '\r', '\0', '\xff', 'z', '\x1a'};
+  for (int density : {0, 1, 8, 64, 100}) {
+    for (std::size_t length = 0; length <= 300; ++length) {
+      std::string text(length, 'x');
+      for (auto& c : text) {
+        if (static_cast<int>(random() % 100) < density) c = alphabet[random() % sizeof alphabet];
+      }
+      all.push_back(text);
+    }
+  }
+  all.push_back(std::string(1000, '\n'));
+  all.push_back(std::string(1000, '\r') + "\n");
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += std::string(static_cast<std::size_t>(i % 97), 'l') + "\r\n";
+  all.push_back(lines);
+  return all;
+}
+
+// Show that every kernel set marks, counts and expands exactly as the models do, whatever the
+// length and the alignment of the data.
+TEST(LineScanTest, EverySetAgreesWithTheModels) {
+  const auto kernelSets = scan::kernelsForThisMachine();
+  ASSERT_FALSE(kernelSets.empty());
+  EXPECT_STREQ(kernelSets.front()->name, "portable");
+  for (const scan::Kernels* kernels : kernelSets) {
+    SCOPED_TRACE(kernels->name);
+    for (const std::string& text : texts()) {
+      for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
+        // The text at an odd place in a buffer that ends right after it, so that reading past
+        // the end would be seen by the sanitizers.
+        std::vector<char> input(offset + text.size());
+        std::memcpy(input.data() + offset, text.data(), text.size());
+        const char* data = input.data() + offset;
+        const scan::BlockMarks marks = kernels->markBlock(data, text.size());
+        ASSERT_EQ(marks.textEnd, marksModel(text).textEnd) << text.size();
+        ASSERT_EQ(marks.hasCarriageReturn, marksModel(text).hasCarriageReturn) << text.size();
+        const scan::LineBytes expected = model(text);
+        ASSERT_EQ(kernels->countLineFeeds(data, text.size()), expected.lineFeeds) << text.size();
+        const scan::LineBytes counted = kernels->countLineBytes(data, text.size());
+        ASSERT_EQ(counted.lineFeeds, expected.lineFeeds) << text.size();
+        ASSERT_EQ(counted.carriageReturns, expected.carriageReturns) << text.size();
+        ASSERT_EQ(counted.crLfPairs, expected.crLfPairs) << text.size();
+        std::vector<char> out(2 * text.size() + scan::kExpandSlack);
+        const std::size_t written = kernels->expandLineFeeds(data, text.size(), out.data());
+        ASSERT_EQ(std::string(out.data(), written), expandedModel(text)) << text.size();
+      }
+    }
+  }
+}
+
+// Show that the set in use is one this processor can run, the widest unless another is chosen.
+TEST(LineScanTest, UsesTheWidestSetUnlessTold) {
+  const auto kernelSets = scan::kernelsForThisMachine();
+  const scan::Kernels& before = scan::activeKernels();
+  EXPECT_EQ(&before, kernelSets.back());
+  scan::chooseKernels(*kernelSets.front());
+  EXPECT_EQ(&scan::activeKernels(), kernelSets.front());
+  scan::chooseKernels(before);
+}
+
+}  // namespace
+}  // namespace pelkavorsin

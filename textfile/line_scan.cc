@@ -1,0 +1,117 @@
+// The portable kernel set, and the choice of the set in use.
+#include "textfile/line_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textfile/line_scan_wide.h"
+
+namespace pelkavorsin::scan {
+namespace {
+
+// The counting loops keep kLanes 8-bit partial sums; kRounds rounds cannot overflow them. Plain
+// byte compares that the compiler vectorises with the target's baseline instructions.
+constexpr std::size_t kLanes = 32;
+constexpr std::size_t kRounds = 255;
+
+BlockMarks markBlockPortable(const char* data, std::size_t size) {
+  const void* ctrlZ = std::memchr(data, 0x1A, size);
+  BlockMarks marks;
+  marks.textEnd = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : size;
+  marks.hasCarriageReturn = std::memchr(data, '\r', marks.textEnd) != nullptr;
+  return marks;
+}
+
+std::uint64_t countLineFeedsPortable(const char* data, std::size_t size) {
+  std::uint64_t total = 0;
+  while (size > 0) {
+    std::size_t chunk = std::min(size, kRounds * kLanes);
+    std::size_t lanes = chunk / kLanes * kLanes;
+    unsigned char partial[kLanes] = {};
+    for (std::size_t i = 0; i < lanes; i += kLanes) {
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        partial[k] = static_cast<unsigned char>(partial[k] + (data[i + k] == '\n'));
+      }
+    }
+    for (unsigned char p : partial) total += p;
+    for (std::size_t i = lanes; i < chunk; ++i) total += data[i] == '\n';
+    data += chunk;
+    size -= chunk;
+  }
+  return total;
+}
+
+LineBytes countLineBytesPortable(const char* data, std::size_t size) {
+  LineBytes total;
+  if (size == 0) return total;
+  // A pair starts at one of the first size - 1 bytes; the last byte is counted on its own.
+  const char last = data[size - 1];
+  total.lineFeeds = last == '\n';
+  total.carriageReturns = last == '\r';
+  for (std::size_t starts = size - 1; starts > 0;) {
+    std::size_t chunk = std::min(starts, kRounds * kLanes);
+    std::size_t lanes = chunk / kLanes * kLanes;
+    unsigned char lf[kLanes] = {}, cr[kLanes] = {}, pairs[kLanes] = {};
+    for (std::size_t i = 0; i < lanes; i += kLanes) {
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        const bool isCr = data[i + k] == '\r';
+        lf[k] = static_cast<unsigned char>(lf[k] + (data[i + k] == '\n'));
+        cr[k] = static_cast<unsigned char>(cr[k] + isCr);
+        pairs[k] = static_cast<unsigned char>(pairs[k] + (isCr & (data[i + k + 1] == '\n')));
+      }
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      total.lineFeeds += lf[k];
+      total.carriageReturns += cr[k];
+      total.crLfPairs += pairs[k];
+    }
+    for (std::size_t i = lanes; i < chunk; ++i) {
+      total.lineFeeds += data[i] == '\n';
+      total.carriageReturns += data[i] == '\r';
+      total.crLfPairs += data[i] == '\r' && data[i + 1] == '\n';
+    }
+    data += chunk;
+    starts -= chunk;
+  }
+  return total;
+}
+
+std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst) {
+  char* out = dst;
+  const char* end = src + size;
+  while (src < end) {
+    const char* lf = static_cast<const char*>(std::memchr(src, '\n', static_cast<std::size_t>(end - src)));
+    const char* runEnd = lf != nullptr ? lf : end;
+    std::memcpy(out, src, static_cast<std::size_t>(runEnd - src));
+    out += runEnd - src;
+    if (lf == nullptr) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    src = lf + 1;
+  }
+  return static_cast<std::size_t>(out - dst);
+}
+
+constexpr Kernels kPortable = {"portable", markBlockPortable, countLineFeedsPortable, countLineBytesPortable,
+                               expandLineFeedsPortable};
+
+const Kernels* gChosen = nullptr;
+
+}  // namespace
+
+const Kernels& portableKernels() { return kPortable; }
+
+std::vector<const Kernels*> kernelsForThisMachine() {
+  std::vector<const Kernels*> all = {&kPortable};
+  for (const Kernels* wide : wideKernelsForThisMachine()) all.push_back(wide);
+  return all;
+}
+
+const Kernels& activeKernels() {
+  if (gChosen == nullptr) gChosen = kernelsForThisMachine().back();
+  return *gChosen;
+}
+
+void chooseKernels(const Kernels& kernels) { gChosen = &kernels; }
+
+}  // namespace pelkavorsin::scan

@@ -1,0 +1,8 @@
+// Processors without wider kernel sets: the portable set alone.
+#include "textfile/line_scan_wide.h"
+
+namespace pelkavorsin::scan {
+
+std::vector<const Kernels*> wideKernelsForThisMachine() { return {}; }
+
+}  // namespace pelkavorsin::scan

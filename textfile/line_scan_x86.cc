@@ -1,0 +1,176 @@
+// Kernel sets for x86-64 processors with AVX2, and with AVX-512 (BW, VL, VBMI2). Each function
+// is compiled for its instructions alone and is only called once the processor has said it has
+// them, so the program still runs, on the portable set, on any x86-64 processor.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstring>
+
+#include "textfile/line_scan_wide.h"
+
+namespace pelkavorsin::scan {
+namespace {
+
+#define PELKAVORSIN_AVX2 [[gnu::target("avx2,bmi,popcnt")]]
+#define PELKAVORSIN_AVX512 [[gnu::target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi2")]]
+
+// Counts what is left after the vector loops, byte by byte.
+LineBytes countTail(const char* data, std::size_t from, std::size_t size, LineBytes total) {
+  for (std::size_t i = from; i < size; ++i) {
+    total.lineFeeds += data[i] == '\n';
+    total.carriageReturns += data[i] == '\r';
+    total.crLfPairs += data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+  }
+  return total;
+}
+
+std::uint64_t countLineFeedsTail(const char* data, std::size_t from, std::size_t size, std::uint64_t total) {
+  for (std::size_t i = from; i < size; ++i) total += data[i] == '\n';
+  return total;
+}
+
+// ---- AVX2: 32 bytes at a time.
+
+PELKAVORSIN_AVX2 std::uint32_t lineFeedMask(const char* at) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
+}
+
+// Ctrl-Z and CR in one pass: the two memchr calls it replaces took 11 % of a whole-file copy.
+PELKAVORSIN_AVX2 BlockMarks markBlockAvx2(const char* data, std::size_t size) {
+  const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r');
+  BlockMarks marks;
+  std::uint32_t crs = 0;
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ctrlZ)));
+    const auto here = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+    if (ends != 0) {
+      const auto at = static_cast<unsigned>(std::countr_zero(ends));
+      marks.textEnd = i + at;
+      marks.hasCarriageReturn = crs != 0 || (here & ((1u << at) - 1)) != 0;
+      return marks;
+    }
+    crs |= here;
+  }
+  for (; i < size && data[i] != 0x1A; ++i) crs |= data[i] == '\r';
+  marks.textEnd = i;
+  marks.hasCarriageReturn = crs != 0;
+  return marks;
+}
+
+PELKAVORSIN_AVX2 std::uint64_t countLineFeedsAvx2(const char* data, std::size_t size) {
+  // Byte counters, summed into 64-bit lanes before they can overflow (255 rounds).
+  const __m256i lf = _mm256_set1_epi8('\n');
+  std::uint64_t total = 0;
+  std::size_t i = 0;
+  while (size - i >= 64) {
+    const std::size_t rounds = std::min<std::size_t>((size - i) / 64, 255);
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 64) {
+      a = _mm256_sub_epi8(a, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), lf));
+      b = _mm256_sub_epi8(b,
+                          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32)), lf));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero));
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    total += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  }
+  return countLineFeedsTail(data, i, size, total);
+}
+
+PELKAVORSIN_AVX2 LineBytes countLineBytesAvx2(const char* data, std::size_t size) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+  LineBytes total;
+  std::size_t i = 0;
+  for (; i + 33 <= size; i += 32) {  // the pairs look one byte ahead
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
+    const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+    const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+    const auto lfNext = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)));
+    total.lineFeeds += static_cast<unsigned>(std::popcount(lfs));
+    total.carriageReturns += static_cast<unsigned>(std::popcount(crs));
+    total.crLfPairs += static_cast<unsigned>(std::popcount(crs & lfNext));
+  }
+  return countTail(data, i, size, total);
+}
+
+// Stores each 32-byte block whole, then, for each LF in it, a CR in its place and the block's
+// rest again one byte further on. The rest is loaded from the input, so the loop stops 64 bytes
+// before the end; the portable loop does the last bytes.
+PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t size, char* dst) {
+  char* out = dst;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 32) {
+    std::uint32_t lfs = lineFeedMask(src + i);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    char* shifted = out;
+    while (lfs != 0) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
+      lfs &= lfs - 1;
+      shifted[at] = '\r';
+      ++shifted;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + at)));
+    }
+    out = shifted + 32;
+  }
+  for (; i < size; ++i) {
+    if (src[i] == '\n') *out++ = '\r';
+    *out++ = src[i];
+  }
+  return static_cast<std::size_t>(out - dst);
+}
+
+constexpr Kernels kAvx2 = {"avx2", markBlockAvx2, countLineFeedsAvx2, countLineBytesAvx2, expandLineFeedsAvx2};
+
+// ---- AVX-512: 32 bytes expanded into 64 in one instruction.
+
+// The 64 output slots of 32 input bytes with LFs at lfs, as bits: 1 where an input byte goes, 0
+// where the CR before an LF goes. Every input byte i has two candidate slots, 2i for a CR and
+// 2i + 1 for itself; pdep marks which CR slots exist, and pext squeezes out the ones that do not.
+PELKAVORSIN_AVX512 std::uint64_t slotsOf(std::uint32_t lfs) {
+  constexpr std::uint64_t kOwnSlots = 0xAAAAAAAAAAAAAAAAull, kCrSlots = 0x5555555555555555ull;
+  return _pext_u64(kOwnSlots, kOwnSlots | _pdep_u64(lfs, kCrSlots));
+}
+
+PELKAVORSIN_AVX512 std::size_t expandLineFeedsAvx512(const char* src, std::size_t size, char* dst) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m512i crs = _mm512_set1_epi8('\r');
+  char* out = dst;
+  for (std::size_t i = 0; i < size; i += 32) {
+    // The last block is loaded under a mask: no byte past the end is touched, and the bytes
+    // masked off read as zero, which is no LF.
+    const __mmask32 valid = size - i >= 32 ? ~__mmask32{0} : _bzhi_u32(~0u, static_cast<unsigned>(size - i));
+    const __m256i v = _mm256_maskz_loadu_epi8(valid, src + i);
+    const std::uint32_t lfs = _mm256_cmpeq_epi8_mask(v, lf);
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(crs, slotsOf(lfs), _mm512_castsi256_si512(v)));
+    out += std::popcount(valid) + std::popcount(lfs);
+  }
+  return static_cast<std::size_t>(out - dst);
+}
+
+// Counting at 64 bytes a step measured slower here than at 32 (0.102 against 0.095 s for reading
+// and counting 1 GiB), so this set counts with the AVX2 forms.
+constexpr Kernels kAvx512 = {"avx512", markBlockAvx2, countLineFeedsAvx2, countLineBytesAvx2, expandLineFeedsAvx512};
+
+}  // namespace
+
+std::vector<const Kernels*> wideKernelsForThisMachine() {
+  std::vector<const Kernels*> wide;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
+    wide.push_back(&kAvx2);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2")) {
+      wide.push_back(&kAvx512);
+    }
+  }
+  return wide;
+}
+
+}  // namespace pelkavorsin::scan
