@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark: pelkavorsin against wc -l, cat, sed, awk, tail | head, head and unix2dos on the same
-# generated files, side by side; prints medians, ratios and peak memory. Prints figures only:
+# generated files, side by side; prints medians, ratios, the kernel set in use with the floor of
+# a copy (bench/scan_floor), and peak memory. Prints figures only:
 # it never fails on a slow machine.
 #
 #   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR]
@@ -28,7 +29,7 @@ for tool in hyperfine unix2dos python3 /usr/bin/time; do
 done
 
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target pelkavorsin make_text >/dev/null
+cmake --build "$build" --target pelkavorsin make_text scan_floor >/dev/null
 pel=$(realpath "$build/pelkavorsin")
 mkdir -p "$data"
 results=$(mktemp -d)
@@ -97,6 +98,10 @@ fi
 
 cat "$beyond4g" "$line1g" >/dev/null  # the first read of a sparse file fills the page cache
 
+# Which kernel set the program runs on this processor, and the floor under the whole-file copy:
+# the read alone, and the read with each set's LF expansion into a buffer that is not written.
+"$build/bench/scan_floor" "$lf" "$runs" >"$results/floor.txt"
+
 # Peak memory (maximum resident set, KiB) and elapsed seconds of single runs.
 rss() { /usr/bin/time -f "%M %e" "$@" 2>&1 >/dev/null | tail -n 1; }
 n=$(wc -l <"$crlf")
@@ -140,6 +145,8 @@ for name in ["S1-crlf", "S1-lf", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-fil
             return f"{t / rows[ref]:.2f}" if ref in rows and rows[ref] > 0 else "-"
         peer = f"{t / fastest:.2f}" if fastest else "-"
         print(f"  {cmd:<24}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}")
+print("\nfloor of the whole LF file copy (bench/scan_floor)")
+print(open(os.path.join(folder, "floor.txt")).read().rstrip())
 print("\npeak memory (max RSS) of single runs")
 for line in open(os.path.join(folder, "rss.txt")):
     *what, kib, seconds = line.split()

@@ -71,8 +71,8 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
       for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
         // The text at an odd place in a buffer that ends right after it, so that reading past
         // the end would be seen by the sanitizers.
-        std::vector<char> input(offset + text.size());
-        std::memcpy(input.data() + offset, text.data(), text.size());
+        std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));  // never a null pointer
+        std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
         const char* data = input.data() + offset;
         const scan::BlockMarks marks = kernels->markBlock(data, text.size());
         ASSERT_EQ(marks.textEnd, marksModel(text).textEnd) << text.size();
