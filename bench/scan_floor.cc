@@ -1,6 +1,6 @@
 // Where the time of a copy goes, measured on one LF file: reading it in the program's blocks with
-// nothing else (the floor that cat also pays), reading and looking for a CR (which the copy does
-// to every block), then reading and counting LFs, and reading and
+// nothing else (the floor that cat also pays), then reading and marking each block (Ctrl-Z, CR
+// and LFs, which the copy does to every block), reading and counting LFs, and reading and
 // expanding LF to CR LF into a buffer that is never written, for each kernel set this processor
 // can run. Prints the set the program uses first. Figures only.
 //   scan_floor FILE [RUNS]
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -49,10 +48,6 @@ int main(int argc, char** argv) {
   std::printf("kernel set the program uses: %s\n", pelkavorsin::scan::activeKernels().name);
   std::printf("  %-34s%10s\n", "pass over the file (best run)", "seconds");
   std::printf("  %-34s%10.4f\n", "read alone", timeReading(path, runs, [](const char*, std::size_t) {}));
-  std::printf("  %-34s%10.4f\n", "read + look for a CR (memchr)",
-              timeReading(path, runs, [](const char* data, std::size_t size) {
-                if (std::memchr(data, '\r', size) != nullptr) std::exit(3);
-              }));
   std::vector<char> out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
   volatile std::uint64_t sink = 0;
   for (const Kernels* kernels : pelkavorsin::scan::kernelsForThisMachine()) {
@@ -61,6 +56,10 @@ int main(int argc, char** argv) {
     const double expand = timeReading(path, runs, [&](const char* data, std::size_t size) {
       sink = sink + kernels->expandLineFeeds(data, size, out.data());
     });
+    const double mark = timeReading(path, runs, [&](const char* data, std::size_t size) {
+      sink = sink + kernels->markBlock(data, size).lineFeeds;
+    });
+    std::printf("  read + mark block, %-15s%10.4f\n", kernels->name, mark);
     std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
     std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);
   }

@@ -14,14 +14,6 @@ namespace {
 constexpr std::size_t kLanes = 32;
 constexpr std::size_t kRounds = 255;
 
-BlockMarks markBlockPortable(const char* data, std::size_t size) {
-  const void* ctrlZ = std::memchr(data, 0x1A, size);
-  BlockMarks marks;
-  marks.textEnd = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : size;
-  marks.hasCarriageReturn = std::memchr(data, '\r', marks.textEnd) != nullptr;
-  return marks;
-}
-
 std::uint64_t countLineFeedsPortable(const char* data, std::size_t size) {
   std::uint64_t total = 0;
   while (size > 0) {
@@ -39,6 +31,15 @@ std::uint64_t countLineFeedsPortable(const char* data, std::size_t size) {
     size -= chunk;
   }
   return total;
+}
+
+BlockMarks markBlockPortable(const char* data, std::size_t size) {
+  const void* ctrlZ = std::memchr(data, 0x1A, size);
+  BlockMarks marks;
+  marks.textEnd = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : size;
+  marks.hasCarriageReturn = std::memchr(data, '\r', marks.textEnd) != nullptr;
+  marks.lineFeeds = countLineFeedsPortable(data, marks.textEnd);
+  return marks;
 }
 
 LineBytes countLineBytesPortable(const char* data, std::size_t size) {

@@ -15,11 +15,12 @@ struct LineBytes {
   std::uint64_t crLfPairs = 0;  // CR directly followed by LF
 };
 
-// What a fresh block holds: where its text ends (at the first Ctrl-Z byte, 0x1A, or its size)
-// and whether a CR stands before that end.
+// What a fresh block holds: where its text ends (at the first Ctrl-Z byte, 0x1A, or its size),
+// whether a CR stands before that end, and how many LFs.
 struct BlockMarks {
   std::size_t textEnd = 0;
   bool hasCarriageReturn = false;
+  std::uint64_t lineFeeds = 0;
 };
 
 // Bytes that expandLineFeeds() may write past its result, so its output buffer must have this
@@ -28,7 +29,7 @@ inline constexpr std::size_t kExpandSlack = 128;
 
 struct Kernels {
   const char* name;
-  // Where the text of [data, data + size) ends, and whether it holds a CR, in one pass.
+  // Where the text of [data, data + size) ends, whether it holds a CR, and its LFs.
   BlockMarks (*markBlock)(const char* data, std::size_t size);
   // The LF bytes in [data, data + size).
   std::uint64_t (*countLineFeeds)(const char* data, std::size_t size);

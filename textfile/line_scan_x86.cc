@@ -36,27 +36,44 @@ PELKAVORSIN_AVX2 std::uint32_t lineFeedMask(const char* at) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
 }
 
-// Ctrl-Z and CR in one pass: the two memchr calls it replaces took 11 % of a whole-file copy.
+// Adds the 32 byte counters of counts (each at most 255) to total.
+PELKAVORSIN_AVX2 std::uint64_t addCounters(std::uint64_t total, __m256i counts) {
+  const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+  alignas(32) std::uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+  return total + lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// Ctrl-Z, CR and LF in one pass over a fresh block: the two memchr calls this replaced took 11 %
+// of a whole-file copy, and a separate count another 8 % of a late range. The step that holds a
+// Ctrl-Z is done byte by byte.
 PELKAVORSIN_AVX2 BlockMarks markBlockAvx2(const char* data, std::size_t size) {
-  const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r');
-  BlockMarks marks;
-  std::uint32_t crs = 0;
+  const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  std::uint64_t lineFeeds = 0;
+  __m256i crs = _mm256_setzero_si256();
   std::size_t i = 0;
-  for (; i + 32 <= size; i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ctrlZ)));
-    const auto here = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
-    if (ends != 0) {
-      const auto at = static_cast<unsigned>(std::countr_zero(ends));
-      marks.textEnd = i + at;
-      marks.hasCarriageReturn = crs != 0 || (here & ((1u << at) - 1)) != 0;
-      return marks;
+  bool ctrlZAhead = false;
+  while (!ctrlZAhead && size - i >= 64) {
+    const std::size_t rounds = std::min<std::size_t>((size - i) / 64, 255);  // byte counters hold 255
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 64) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+      const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, ctrlZ), _mm256_cmpeq_epi8(w, ctrlZ));
+      if (!_mm256_testz_si256(ends, ends)) {
+        ctrlZAhead = true;
+        break;
+      }
+      crs = _mm256_or_si256(crs, _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(w, cr)));
+      a = _mm256_sub_epi8(a, _mm256_cmpeq_epi8(v, lf));
+      b = _mm256_sub_epi8(b, _mm256_cmpeq_epi8(w, lf));
     }
-    crs |= here;
+    lineFeeds = addCounters(addCounters(lineFeeds, a), b);
   }
-  for (; i < size && data[i] != 0x1A; ++i) crs |= data[i] == '\r';
-  marks.textEnd = i;
-  marks.hasCarriageReturn = crs != 0;
+  BlockMarks marks = portableKernels().markBlock(data + i, size - i);
+  marks.textEnd += i;
+  marks.hasCarriageReturn = marks.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
+  marks.lineFeeds += lineFeeds;
   return marks;
 }
 
@@ -73,35 +90,37 @@ PELKAVORSIN_AVX2 std::uint64_t countLineFeedsAvx2(const char* data, std::size_t 
       b = _mm256_sub_epi8(b,
                           _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32)), lf));
     }
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero));
-    alignas(32) std::uint64_t lanes[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-    total += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    total = addCounters(addCounters(total, a), b);
   }
   return countLineFeedsTail(data, i, size, total);
 }
 
 PELKAVORSIN_AVX2 LineBytes countLineBytesAvx2(const char* data, std::size_t size) {
+  // Byte counters, as in countLineFeedsAvx2; the pairs look one byte ahead.
   const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
   LineBytes total;
   std::size_t i = 0;
-  for (; i + 33 <= size; i += 32) {  // the pairs look one byte ahead
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
-    const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-    const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
-    const auto lfNext = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)));
-    total.lineFeeds += static_cast<unsigned>(std::popcount(lfs));
-    total.carriageReturns += static_cast<unsigned>(std::popcount(crs));
-    total.crLfPairs += static_cast<unsigned>(std::popcount(crs & lfNext));
+  while (i + 33 <= size) {
+    const std::size_t rounds = std::min<std::size_t>((size - i - 1) / 32, 255);
+    __m256i lfs = _mm256_setzero_si256(), crs = _mm256_setzero_si256(), pairs = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
+      const __m256i isCr = _mm256_cmpeq_epi8(v, cr);
+      lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(v, lf));
+      crs = _mm256_sub_epi8(crs, isCr);
+      pairs = _mm256_sub_epi8(pairs, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lf)));
+    }
+    total.lineFeeds = addCounters(total.lineFeeds, lfs);
+    total.carriageReturns = addCounters(total.carriageReturns, crs);
+    total.crLfPairs = addCounters(total.crLfPairs, pairs);
   }
   return countTail(data, i, size, total);
 }
 
 // Stores each 32-byte block whole, then, for each LF in it, a CR in its place and the block's
 // rest again one byte further on. The rest is loaded from the input, so the loop stops 64 bytes
-// before the end; the portable loop does the last bytes.
+// before the end; a byte loop does the last bytes.
 PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t size, char* dst) {
   char* out = dst;
   std::size_t i = 0;
@@ -133,6 +152,7 @@ constexpr Kernels kAvx2 = {"avx2", markBlockAvx2, countLineFeedsAvx2, countLineB
 // The 64 output slots of 32 input bytes with LFs at lfs, as bits: 1 where an input byte goes, 0
 // where the CR before an LF goes. Every input byte i has two candidate slots, 2i for a CR and
 // 2i + 1 for itself; pdep marks which CR slots exist, and pext squeezes out the ones that do not.
+// (pdep and pext are slow on AMD processors before Zen 3, none of which has AVX-512.)
 PELKAVORSIN_AVX512 std::uint64_t slotsOf(std::uint32_t lfs) {
   constexpr std::uint64_t kOwnSlots = 0xAAAAAAAAAAAAAAAAull, kCrSlots = 0x5555555555555555ull;
   return _pext_u64(kOwnSlots, kOwnSlots | _pdep_u64(lfs, kCrSlots));

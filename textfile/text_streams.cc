@@ -80,8 +80,15 @@ bool TextReader::refill() {
   const scan::BlockMarks marks = scan::activeKernels().markBlock(buffer_.get(), size);
   ctrlZSeen_ = marks.textEnd < size;
   blockHasCr_ = marks.hasCarriageReturn;
+  blockLineFeeds_ = marks.lineFeeds;
   end_ = buffer_.get() + marks.textEnd;
   return marks.textEnd > 0;
+}
+
+std::uint64_t TextReader::lineFeedsLeft() const {
+  // A block not yet begun was counted when it was marked.
+  if (next_ == buffer_.get()) return blockLineFeeds_;
+  return scan::activeKernels().countLineFeeds(next_, static_cast<std::size_t>(end_ - next_));
 }
 
 std::uint64_t TextReader::skipLines(std::uint64_t count) {
@@ -89,9 +96,8 @@ std::uint64_t TextReader::skipLines(std::uint64_t count) {
   bool inLine = false;  // bytes of an unfinished line have been passed over
   while (skipped < count) {
     if (next_ == end_ && !refill()) return skipped + (inLine ? 1 : 0);
-    auto size = static_cast<std::size_t>(end_ - next_);
-    std::uint64_t wanted = count - skipped;
-    std::uint64_t feeds = scan::activeKernels().countLineFeeds(next_, size);
+    const std::uint64_t wanted = count - skipped;
+    const std::uint64_t feeds = lineFeedsLeft();
     if (feeds < wanted) {
       skipped += feeds;
       inLine = end_[-1] != '\n';
@@ -130,7 +136,7 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     }
     if (!hasCr) {
       // No CR at all (an LF file): count the LFs alone, a third of the cost of the full count.
-      feeds = kernels.countLineFeeds(next_, size);
+      feeds = lineFeedsLeft();
       if (feeds >= wanted) {
         stop = afterLineFeeds(next_, end_, wanted);
         feeds = wanted;

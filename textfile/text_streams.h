@@ -56,6 +56,8 @@ class TextReader {
  private:
   // Fetches the next block when the buffer is used up. False when no data came.
   bool refill();
+  // The LFs in [next_, end_).
+  std::uint64_t lineFeedsLeft() const;
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
@@ -65,8 +67,9 @@ class TextReader {
   bool ownsFd_ = false;
   bool isConsole_ = false;
   bool ctrlZSeen_ = false;
-  bool endSeen_ = false;     // a read found the end; never read again
-  bool blockHasCr_ = false;  // the block in the buffer holds a CR
+  bool endSeen_ = false;              // a read found the end; never read again
+  bool blockHasCr_ = false;           // the block in the buffer holds a CR
+  std::uint64_t blockLineFeeds_ = 0;  // and this many LFs
   int readError_ = 0;
 
   friend class TextWriter;
