@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -378,13 +379,21 @@ TEST_F(WineConsoleTest, DialogueShowsEachPromptBeforeItsAnswer) {
 // Show that the same-name refusal waits for a key on the console, and that a letter or a cursor
 // key ends the wait with status 1, leaving nothing on the terminal to be read afterwards.
 TEST_F(WineConsoleTest, KeyWaitEndsOnOneKey) {
-  const KeyCase cases[] = {
-      {"letter", "x"},
-      {"cursor up", "\x1b[A"},
+  struct WineKeyCase {
+    KeyCase key;
+    const char* skipped;  // why Wine cannot show this row, if it cannot
   };
-  // Not shown here: Ctrl-C (Wine's terminal-backed console turns it into a signal whatever the
-  // console mode) and function keys (Wine does not decode every one as a single key).
-  for (const auto& c : cases) {
+  const WineKeyCase cases[] = {
+      {{"letter", "x"}, nullptr},
+      {{"cursor up", "\x1b[A"}, nullptr},
+      {{"Ctrl-C", "\x03"}, "Wine's terminal-backed console turns Ctrl-C into a signal whatever the console mode"},
+      {{"F5", "\x1b[15~"}, "Wine does not decode every function key as one key"},
+  };
+  for (const auto& [c, skipped] : cases) {
+    if (skipped != nullptr) {
+      std::printf("[  SKIPPED ] row %s: %s\n", c.name, skipped);
+      continue;
+    }
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "a.txt", "keep\n");

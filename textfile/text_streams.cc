@@ -126,16 +126,8 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     // A CR anywhere in the block sends its rest the careful way, even when the CR lay before it.
     const bool hasCr = blockHasCr_;
     const scan::Kernels& kernels = scan::activeKernels();
-    if (!hasCr && wanted > size) {
-      // An LF file, and more lines wanted than the block has bytes: the whole block goes, and
-      // its LFs are counted as they are written, in the same pass.
-      copied += out.writeLines(std::string_view(next_, size));
-      next_ = end_;
-      inLine = end_[-1] != '\n';
-      continue;
-    }
     if (!hasCr) {
-      // No CR at all (an LF file): count the LFs alone, a third of the cost of the full count.
+      // No CR at all (an LF file): the LFs were counted when the block was marked.
       feeds = lineFeedsLeft();
       if (feeds >= wanted) {
         stop = afterLineFeeds(next_, end_, wanted);
@@ -151,7 +143,13 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
       alreadyInFileForm = bytes.carriageReturns == feeds && bytes.crLfPairs == feeds;
     }
     const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
-    if (!hasCr) {
+    if (!hasCr && feeds == 0 && out.buffering() == Buffering::kBlock) {
+      // No LF either (a piece of a long line): already in the file's form, and a large piece
+      // goes out without a copy. Expanding it instead took the middle one of three 100 MiB
+      // lines from 25 to 31 ms.
+      out.writeFileBytes(segment);
+      next_ = stop;
+    } else if (!hasCr) {
       out.writeText(segment);
       next_ = stop;
     } else if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
@@ -270,29 +268,19 @@ void TextWriter::writeText(std::string_view text) {
   if (buffering_ == Buffering::kNone) flush();
 }
 
-std::uint64_t TextWriter::writeLines(std::string_view text) {
-  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) return writeExpanded(text);
-  writeText(text);
-  return scan::activeKernels().countLineFeeds(text.data(), text.size());
-}
-
-std::uint64_t TextWriter::writeExpanded(std::string_view text) {
+void TextWriter::writeExpanded(std::string_view text) {
   const scan::Kernels& kernels = scan::activeKernels();
-  std::uint64_t lineFeeds = 0;
   while (!text.empty() && writeError_ == 0 && fd_ >= 0) {
     std::size_t room = capacity_ - used_;
     if (room < kExpandMinimum) {
       if (!flush()) break;
       room = capacity_;
     }
-    // Half the room: every byte might be an LF. Each LF adds one byte, its CR.
+    // Half the room: every byte might be an LF.
     const std::size_t take = std::min(text.size(), room / 2);
-    const std::size_t written = kernels.expandLineFeeds(text.data(), take, buffer_.get() + used_);
-    used_ += written;
-    lineFeeds += written - take;
+    used_ += kernels.expandLineFeeds(text.data(), take, buffer_.get() + used_);
     text.remove_prefix(take);
   }
-  return lineFeeds;
 }
 
 void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), bytes.size()); }

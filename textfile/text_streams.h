@@ -110,10 +110,6 @@ class TextWriter {
   // more is written; the failure is kept for writeError().
   void writeText(std::string_view text);
 
-  // Writes text as writeText() does and returns the LFs it held, counted on the way where the
-  // buffering allows. What a failed write cut short is not counted.
-  std::uint64_t writeLines(std::string_view text);
-
   // Writes bytes that are already in the file's form (every line end CR LF), unchanged. Only for
   // block buffering, which looks at no byte.
   void writeFileBytes(std::string_view bytes);
@@ -136,9 +132,8 @@ class TextWriter {
 
  private:
   void put(const char* data, std::size_t size);
-  // writeText() for block buffering: each piece converted straight into the buffer. Returns the
-  // LFs written.
-  std::uint64_t writeExpanded(std::string_view text);
+  // writeText() for block buffering: each piece converted straight into the buffer.
+  void writeExpanded(std::string_view text);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
