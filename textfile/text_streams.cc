@@ -133,6 +133,7 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
         stop = afterLineFeeds(next_, end_, wanted);
         feeds = wanted;
       }
+      alreadyInFileForm = feeds == 0;  // no LF either: a piece of a long line
     } else {
       scan::LineBytes bytes = kernels.countLineBytes(next_, size);
       if (bytes.lineFeeds >= wanted) {
@@ -140,23 +141,19 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
         bytes = kernels.countLineBytes(next_, static_cast<std::size_t>(stop - next_));
       }
       feeds = bytes.lineFeeds;
+      // Every CR stands right before an LF and every LF right after a CR.
       alreadyInFileForm = bytes.carriageReturns == feeds && bytes.crLfPairs == feeds;
     }
     const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
-    if (!hasCr && feeds == 0 && out.buffering() == Buffering::kBlock) {
-      // No LF either (a piece of a long line): already in the file's form, and a large piece
-      // goes out without a copy. Expanding it instead took the middle one of three 100 MiB
-      // lines from 25 to 31 ms.
+    if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
+      // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
+      // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
+      // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
+      // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
       out.writeFileBytes(segment);
       next_ = stop;
     } else if (!hasCr) {
       out.writeText(segment);
-      next_ = stop;
-    } else if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
-      // Every CR stands right before an LF and every LF right after a CR: dropping the CRs and
-      // writing each LF as CR LF gives these very bytes, so they go out as they are. On a 1 GiB
-      // CR LF file this took the whole copy from 7.1x to 1.9x the time of cat.
-      out.writeFileBytes(segment);
       next_ = stop;
     }
     // Otherwise deliver the segment without its CR bytes.
