@@ -162,14 +162,22 @@ PELKAVORSIN_AVX512 std::size_t expandLineFeedsAvx512(const char* src, std::size_
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m512i crs = _mm512_set1_epi8('\r');
   char* out = dst;
-  for (std::size_t i = 0; i < size; i += 32) {
-    // The last block is loaded under a mask: no byte past the end is touched, and the bytes
-    // masked off read as zero, which is no LF.
-    const __mmask32 valid = size - i >= 32 ? ~__mmask32{0} : _bzhi_u32(~0u, static_cast<unsigned>(size - i));
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const std::uint32_t lfs = _mm256_cmpeq_epi8_mask(v, lf);
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(crs, slotsOf(lfs), _mm512_castsi256_si512(v)));
+    out += 32 + std::popcount(lfs);
+  }
+  if (i < size) {
+    // The last bytes are loaded under a mask: no byte past the end is touched, and the bytes
+    // masked off read as zero, which is no LF. Only here: a masked load in the loop above cost
+    // reading and expanding 1 GiB 0.135 s against 0.112 s with the plain load.
+    const __mmask32 valid = _bzhi_u32(~0u, static_cast<unsigned>(size - i));
     const __m256i v = _mm256_maskz_loadu_epi8(valid, src + i);
     const std::uint32_t lfs = _mm256_cmpeq_epi8_mask(v, lf);
     _mm512_storeu_si512(out, _mm512_mask_expand_epi8(crs, slotsOf(lfs), _mm512_castsi256_si512(v)));
-    out += std::popcount(valid) + std::popcount(lfs);
+    out += size - i + static_cast<unsigned>(std::popcount(lfs));
   }
   return static_cast<std::size_t>(out - dst);
 }
