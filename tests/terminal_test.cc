@@ -42,7 +42,11 @@ class TerminalRun {
     if (pid_ == 0) {
       const struct rlimit noCore = {0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT leaves no core file behind
-      if (options.sigintIgnored) ::signal(SIGINT, SIG_IGN);
+      // The dispositions the program starts with are the test's, not whatever this test run
+      // inherited (a shell without job control starts background commands with SIGINT and
+      // SIGQUIT ignored).
+      for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
+      ::signal(SIGINT, options.sigintIgnored ? SIG_IGN : SIG_DFL);
       if (options.stdoutToPipe) ::dup2(piped[1], 1);
       std::vector<std::string> words = testing::programCommand();
       words.insert(words.end(), args.begin(), args.end());
