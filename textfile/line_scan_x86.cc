@@ -14,27 +14,13 @@ namespace {
 #define PELKAVORSIN_AVX2 [[gnu::target("avx2,bmi,popcnt")]]
 #define PELKAVORSIN_AVX512 [[gnu::target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi2")]]
 
-// Counts what is left after the vector loops, byte by byte.
-LineBytes countTail(const char* data, std::size_t from, std::size_t size, LineBytes total) {
-  for (std::size_t i = from; i < size; ++i) {
-    total.lineFeeds += data[i] == '\n';
-    total.carriageReturns += data[i] == '\r';
-    total.crLfPairs += data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
-  }
-  return total;
-}
-
-std::uint64_t countLineFeedsTail(const char* data, std::size_t from, std::size_t size, std::uint64_t total) {
-  for (std::size_t i = from; i < size; ++i) total += data[i] == '\n';
-  return total;
+// What the vector loops leave over at the end is counted by the portable set; a CR LF pair
+// across the boundary was counted by the loop, which looks one byte ahead.
+LineBytes plus(LineBytes a, LineBytes b) {
+  return {a.lineFeeds + b.lineFeeds, a.carriageReturns + b.carriageReturns, a.crLfPairs + b.crLfPairs};
 }
 
 // ---- AVX2: 32 bytes at a time.
-
-PELKAVORSIN_AVX2 std::uint32_t lineFeedMask(const char* at) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
-}
 
 // Adds the 32 byte counters of counts (each at most 255) to total.
 PELKAVORSIN_AVX2 std::uint64_t addCounters(std::uint64_t total, __m256i counts) {
@@ -92,7 +78,7 @@ PELKAVORSIN_AVX2 std::uint64_t countLineFeedsAvx2(const char* data, std::size_t 
     }
     total = addCounters(addCounters(total, a), b);
   }
-  return countLineFeedsTail(data, i, size, total);
+  return total + portableKernels().countLineFeeds(data + i, size - i);
 }
 
 PELKAVORSIN_AVX2 LineBytes countLineBytesAvx2(const char* data, std::size_t size) {
@@ -115,18 +101,20 @@ PELKAVORSIN_AVX2 LineBytes countLineBytesAvx2(const char* data, std::size_t size
     total.carriageReturns = addCounters(total.carriageReturns, crs);
     total.crLfPairs = addCounters(total.crLfPairs, pairs);
   }
-  return countTail(data, i, size, total);
+  return plus(total, portableKernels().countLineBytes(data + i, size - i));
 }
 
 // Stores each 32-byte block whole, then, for each LF in it, a CR in its place and the block's
 // rest again one byte further on. The rest is loaded from the input, so the loop stops 64 bytes
-// before the end; a byte loop does the last bytes.
+// before the end; the portable form does the last bytes.
 PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t size, char* dst) {
+  const __m256i lf = _mm256_set1_epi8('\n');
   char* out = dst;
   std::size_t i = 0;
   for (; i + 64 <= size; i += 32) {
-    std::uint32_t lfs = lineFeedMask(src + i);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
     char* shifted = out;
     while (lfs != 0) {
       const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
@@ -138,11 +126,7 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t si
     }
     out = shifted + 32;
   }
-  for (; i < size; ++i) {
-    if (src[i] == '\n') *out++ = '\r';
-    *out++ = src[i];
-  }
-  return static_cast<std::size_t>(out - dst);
+  return static_cast<std::size_t>(out - dst) + portableKernels().expandLineFeeds(src + i, size - i, out);
 }
 
 constexpr Kernels kAvx2 = {"avx2", markBlockAvx2, countLineFeedsAvx2, countLineBytesAvx2, expandLineFeedsAvx2};
