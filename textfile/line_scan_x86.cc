@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include <bit>
-#include <cstring>
+#include <algorithm>
 
 #include "textfile/line_scan_wide.h"
 
