@@ -3,8 +3,8 @@
 // them, so the program still runs, on the portable set, on any x86-64 processor.
 #include <immintrin.h>
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 
 #include "textfile/line_scan_wide.h"
 
