@@ -19,7 +19,7 @@ void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeil
   }
 }
 
-int copyLineRange(const CopyRequest& request, TextWriter& console) {
+int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& errors) {
   TextReader input;
   if (input.open(request.inputfile) != 0) {
     console.writeText(msg::withName(msg::kInputNotFound, request.inputfile));
@@ -40,7 +40,18 @@ int copyLineRange(const CopyRequest& request, TextWriter& console) {
     input.close();
     return status;
   }
-  if (output.empty() != 0) {
+  // Standard output redirected into the output file (> out.txt, >> log.txt, /dev/stdout): the
+  // messages would go over the copy, and emptying the file would lose what the shell appends to.
+  if (output.sharesFileWith(console)) {
+    output.close();
+    console.writeText(msg::withName(msg::kOutputIsStandardOutput, request.outputfile));
+    input.close();
+    return kExitOutputNotCreated;
+  }
+  // Standard error only ever says that standard output failed; in the output file that line
+  // would stand over the copied lines, so it is left out.
+  if (output.sharesFileWith(errors)) errors.close();
+  if (output.truncate() != 0) {
     output.close();
     console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
     input.close();

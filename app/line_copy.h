@@ -16,10 +16,12 @@ void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeil
 
 // Copies the requested lines and writes the creation and result messages, or the message of the
 // failure, to console. The input is opened before the output is created and closed after it.
-// The output is emptied only once it is known not to be the input; if it is, the run is refused
-// as for equal names and neither file changes. Returns the exit status (kExitCopied,
+// The output is emptied only once it is known to be neither the input (refused as for equal
+// names) nor the file that console writes (refused as not created); neither file then changes.
+// When errors (standard error) writes the output file, errors is closed, so that nothing the
+// caller writes there later can land in the copy. Returns the exit status (kExitCopied,
 // kExitRefused, kExitInputNotFound, kExitOutputNotCreated, kExitCopyFailed).
-int copyLineRange(const CopyRequest& request, TextWriter& console);
+int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& errors);
 
 // Writes the same-name message, writes out console so that it shows even when redirected, and
 // waits for a key. Returns kExitRefused.

@@ -24,16 +24,18 @@ int main(int argc, char** argv) {
   TextReader input(kRedirectedBlock);
   input.attach(inFd, sys::isConsole(inFd));
 
+  // Standard error carries one line, and only when standard output failed.
+  TextWriter errors(msg::kStandardOutputFailed.size());
+  errors.attach(sys::standardErrorHandle(), Buffering::kNone);
+
   const std::vector<std::string> args = sys::programArguments(argc, argv);
-  int status = runProgram(args, input, console);
+  int status = runProgram(args, input, console, errors);
 
   // Messages that never arrived are a failure of their own; a failed copy or refusal says more.
   if (console.close() != 0) {
-    TextWriter errors(msg::kStandardOutputFailed.size());
-    errors.attach(sys::standardErrorHandle(), Buffering::kNone);
     errors.writeText(msg::kStandardOutputFailed);
-    errors.close();
     if (status == kExitCopied) status = kExitStandardOutputLost;
   }
+  errors.close();
   return status;
 }

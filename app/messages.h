@@ -22,6 +22,8 @@ inline constexpr std::string_view kNameTooLong =
 
 inline constexpr std::string_view kInputNotFound = "\nInputfile '%s' nicht gefunden.\nProgrammabbruch!\n\a\a\a";
 inline constexpr std::string_view kOutputNotCreated = "\nOutputfile '%s' nicht angelegt.\nProgrammabbruch!\n\a\a";
+inline constexpr std::string_view kOutputIsStandardOutput =
+    "\nOutputfile '%s' ist zugleich die Standardausgabe.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kOutputCreated = "Outpufile '%s' angelegt.\n\n";
 inline constexpr std::string_view kResult = "\nErgebnisse in File %s geschrieben.\n";
 inline constexpr std::string_view kReadFailed = "\nFehler beim Lesen von Inputfile '%s'.\nProgrammabbruch!\n\a\a";

@@ -147,7 +147,7 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
 
 }  // namespace
 
-int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console) {
+int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console, TextWriter& errors) {
   console.writeText(msg::kBanner);
   CopyRequest request;
   if (args.size() == 4) {
@@ -168,7 +168,7 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
   if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
     return refuseSameFile(console);
   }
-  return copyLineRange(request, console);
+  return copyLineRange(request, console, errors);
 }
 
 }  // namespace pelkavorsin

@@ -31,7 +31,8 @@ AnswerResult readWord(TextReader& in, std::string& word);
 AnswerResult readWholeNumber(TextReader& in, std::int32_t& value);
 
 // The whole run: banner, parameters from args (the words after the program name) or from the
-// dialogue on in, the name checks, and the copy. Messages go to console. Returns the exit status.
-int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console);
+// dialogue on in, the name checks, and the copy. Messages go to console; errors is standard error,
+// which the copy closes when it is the output file (see copyLineRange). Returns the exit status.
+int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console, TextWriter& errors);
 
 }  // namespace pelkavorsin

@@ -25,8 +25,9 @@ bool isConsole(int fd);
 
 // Waits for one key press on the controlling terminal, read raw and without echo, and discards it.
 // Ctrl-C is read as a key; a key that sends several bytes (cursor, function, Alt+letter) is one
-// press and leaves nothing behind. The terminal settings are put back on every path, also when
-// SIGTERM, SIGHUP, SIGINT or SIGQUIT arrive during the wait. Returns at once without a terminal.
+// press and leaves nothing behind. The terminal settings are put back on every path, also when a
+// signal that ends the process arrives during the wait (it then still ends it, by its default
+// action); a signal ignored at start stays ignored. Returns at once without a terminal.
 void waitForKey();
 
 }  // namespace pelkavorsin::sys

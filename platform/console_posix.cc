@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <iterator>
 
 namespace pelkavorsin::sys {
 namespace {
@@ -17,7 +16,27 @@ namespace {
 // in one write; 50 ms leaves room for a slow remote line and is still far below a second press.
 constexpr int kKeyTailMillis = 50;
 
-constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal that can be caught and whose default action ends the process. The real-time
+// signals (Linux) are added at run time, since SIGRTMIN is no constant.
+constexpr int kEndingSignals[] = {
+    SIGABRT,   SIGALRM, SIGBUS, SIGFPE,  SIGHUP,  SIGILL,  SIGINT,  SIGPIPE,   SIGPOLL, SIGPROF,
+    SIGQUIT,   SIGSEGV, SIGSYS, SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU, SIGXFSZ,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Calls visit(sig) for each signal that ends the process and can be caught.
+template <typename Visit>
+void forEachEndingSignal(Visit visit) {
+  for (int sig : kEndingSignals) visit(sig);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig);
+#endif
+}
 
 // The terminal's settings while the wait has changed them, for the signal handler.
 int gTerminalFd = -1;
@@ -82,14 +101,15 @@ void waitForKey() {
   gTerminalFd = fd;
   struct sigaction restore = {};
   restore.sa_handler = restoreTerminalAndDie;
-  sigemptyset(&restore.sa_mask);
+  // While one handler runs, the others wait: the first signal decides how the program ends.
+  sigfillset(&restore.sa_mask);
   // A signal the caller ignores (nohup, a background job) stays ignored: it ends nothing, so
   // there is nothing to put back for it.
-  struct sigaction previous[std::size(kRestoredSignals)];
-  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
-    ::sigaction(kRestoredSignals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler != SIG_IGN) ::sigaction(kRestoredSignals[i], &restore, nullptr);
-  }
+  struct sigaction previous[NSIG];
+  forEachEndingSignal([&](int sig) {
+    ::sigaction(sig, nullptr, &previous[sig]);
+    if (previous[sig].sa_handler != SIG_IGN) ::sigaction(sig, &restore, nullptr);
+  });
 
   struct termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
@@ -102,9 +122,7 @@ void waitForKey() {
     ::tcsetattr(fd, TCSANOW, &saved);
   }
 
-  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
-    ::sigaction(kRestoredSignals[i], &previous[i], nullptr);
-  }
+  forEachEndingSignal([&](int sig) { ::sigaction(sig, &previous[sig], nullptr); });
   gTerminalFd = -1;
   ::close(fd);
 }

@@ -1,5 +1,7 @@
 // The file system as the program uses it: open an input, create an output, read, write, close.
 // Thin wrappers over the system calls; every failure comes back as an errno value, never a message.
+// Every descriptor opened here is 3 or above, also when a standard descriptor is free, so that no
+// file of the copy is ever read or written as standard input, output or error.
 #pragma once
 
 #include <cstddef>
@@ -39,5 +41,10 @@ bool sameFile(const std::string& a, const std::string& b);
 // in which a name could be pointed at another file. A descriptor that cannot be examined counts
 // as the same file, so that doubt never empties an input.
 bool sameOpenFile(int a, int b);
+
+// True only when both descriptors can be examined and are one regular file (a disk file on
+// Windows). Doubt answers false: a descriptor that cannot be examined writes no file that could
+// be overwritten, and devices, pipes and terminals are shared without harm.
+bool sameRegularFile(int a, int b);
 
 }  // namespace pelkavorsin::sys

@@ -21,12 +21,24 @@ bool isDirectory(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+constexpr int kFirstOwnDescriptor = 3;
+
 int openRetrying(const std::string& name, int flags) {
   int fd;
   do {
     fd = ::open(name.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -errno : fd;
+  if (fd < 0) return -errno;
+  // A free standard descriptor (closed at start, and no /dev/null to fill it) would make this
+  // file the program's standard input or output: move it up.
+  if (fd < kFirstOwnDescriptor) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstOwnDescriptor);
+    const int error = errno;
+    ::close(fd);
+    if (moved < 0) return -error;
+    fd = moved;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -96,6 +108,12 @@ bool sameOpenFile(int a, int b) {
   struct stat sa, sb;
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return true;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sameRegularFile(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace pelkavorsin::sys

@@ -47,7 +47,11 @@ bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// A C runtime descriptor for handle, or -errno.
+constexpr int kFirstOwnDescriptor = 3;
+
+// A C runtime descriptor of 3 or above for handle, or -errno. A free standard descriptor (no
+// handle at start, and no NUL to fill it) would make the file standard input or output, so the
+// descriptor is duplicated until it lies above them, and the ones below are given back.
 int descriptorFor(HANDLE handle, int flags) {
   if (handle == INVALID_HANDLE_VALUE) return -errnoOf(GetLastError());
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
@@ -55,7 +59,22 @@ int descriptorFor(HANDLE handle, int flags) {
     CloseHandle(handle);
     return -EMFILE;
   }
-  return fd;
+  int low[kFirstOwnDescriptor];
+  int lowCount = 0;
+  while (fd >= 0 && fd < kFirstOwnDescriptor) {
+    low[lowCount++] = fd;
+    fd = _dup(fd);
+  }
+  for (int i = 0; i < lowCount; ++i) _close(low[i]);
+  return fd >= 0 ? fd : -EMFILE;
+}
+
+// The handle behind a descriptor that is a disk file, with its identity; false for anything else
+// and for a descriptor that cannot be examined.
+bool identifyDiskFile(int fd, BY_HANDLE_FILE_INFORMATION& info) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, &info) != 0;
 }
 
 }  // namespace
@@ -121,11 +140,17 @@ bool sameFile(const std::string& a, const std::string& b) {
 bool sameOpenFile(int a, int b) {
   auto ha = reinterpret_cast<HANDLE>(_get_osfhandle(a));
   auto hb = reinterpret_cast<HANDLE>(_get_osfhandle(b));
+  if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE) return true;
   // Only disk files have an identity; the console and NUL are never the same file as another.
   if (GetFileType(ha) != FILE_TYPE_DISK || GetFileType(hb) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION ia, ib;
   if (!GetFileInformationByHandle(ha, &ia) || !GetFileInformationByHandle(hb, &ib)) return true;
   return sameIdentity(ia, ib);
+}
+
+bool sameRegularFile(int a, int b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return identifyDiskFile(a, ia) && identifyDiskFile(b, ib) && sameIdentity(ia, ib);
 }
 
 }  // namespace pelkavorsin::sys

@@ -1,13 +1,17 @@
-// A preloaded library that makes the Nth read(), write() or close() on one descriptor fail, so
-// the tests can provoke a failing disk under the real program. Set, for instance,
+// A preloaded library that makes the Nth read(), write(), close() or ftruncate() on one
+// descriptor fail, so the tests can provoke a failing disk under the real program. Set, for instance,
 //   PELKAVORSIN_FAULT=write:4:3:28   (the third write() to descriptor 4 fails with ENOSPC)
 // Several faults are separated by commas. A failed close() still releases the descriptor.
-// Two more stand in for other processes and for systems where a name cannot be looked up:
+// Three more stand in for other processes and for systems where a name cannot be looked up:
 //   PELKAVORSIN_STAT_FAILS=link.txt:75   stat() of exactly that name fails (75: EOVERFLOW)
+//   PELKAVORSIN_OPEN_FAILS=/dev/null:2   open() of exactly that name fails (2: ENOENT), as in a
+//                                        chroot or container without /dev/null
 //   PELKAVORSIN_RELINK=out.txt:in.txt    just before out.txt is opened for writing, it is made a
 //                                        second name of in.txt
-// This file includes neither <fcntl.h> nor <sys/stat.h>: with large-file support they rename
-// open() and stat(), and the shim must define the functions under both of their names.
+// This file includes neither <fcntl.h> nor <sys/stat.h>, and builds without large-file support:
+// with it, the headers rename open(), stat() and ftruncate(), and the shim must define each
+// function under both of its names.
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <unistd.h>
 #include <cerrno>
@@ -18,7 +22,7 @@
 namespace {
 
 struct Fault {
-  char op[8];
+  char op[16];
   int fd, nth, error, seen;
 };
 
@@ -78,6 +82,18 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
   return next(fd, data, size);
 }
 
+#define PELKAVORSIN_TRUNCATE_SHIM(name, offset)           \
+  extern "C" int name(int fd, offset length) {            \
+    static auto next = real<int (*)(int, offset)>(#name); \
+    if (int e = failure("ftruncate", fd)) {               \
+      errno = e;                                          \
+      return -1;                                          \
+    }                                                     \
+    return next(fd, length);                              \
+  }
+PELKAVORSIN_TRUNCATE_SHIM(ftruncate, off_t)
+PELKAVORSIN_TRUNCATE_SHIM(ftruncate64, off64_t)
+
 extern "C" int close(int fd) {
   static auto next = real<int (*)(int)>("close");
   int e = failure("close", fd);
@@ -108,6 +124,10 @@ constexpr int kCreate = 0100;    // O_CREAT on Linux
 
 template <typename Fn>
 int openShim(Fn next, const char* path, int flags, unsigned mode) {
+  if (const char* error = matchingRule("PELKAVORSIN_OPEN_FAILS", path)) {
+    errno = std::atoi(error);
+    return -1;
+  }
   if ((flags & kAccessModes) != 0) {
     if (const char* target = matchingRule("PELKAVORSIN_RELINK", path)) {
       ::unlink(path);
@@ -138,6 +158,15 @@ int statShim(const char* path) {
   }
 PELKAVORSIN_OPEN_SHIM(open)
 PELKAVORSIN_OPEN_SHIM(open64)
+
+// With _FORTIFY_SOURCE, an open() whose flags the compiler cannot see calls these instead.
+#define PELKAVORSIN_OPEN_CHECKED_SHIM(name)                                                     \
+  extern "C" int name(const char* path, int flags) {                                            \
+    static auto next = real<int (*)(const char*, int)>(#name);                                  \
+    return openShim([](const char* p, int f, unsigned) { return next(p, f); }, path, flags, 0); \
+  }
+PELKAVORSIN_OPEN_CHECKED_SHIM(__open_2)
+PELKAVORSIN_OPEN_CHECKED_SHIM(__open64_2)
 
 #define PELKAVORSIN_STAT_SHIM(name)                              \
   extern "C" int name(const char* path, void* result) {          \

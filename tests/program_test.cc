@@ -185,6 +185,69 @@ TEST(ProgramTest, ReportsALostStandardOutput) {
   }
 }
 
+struct StandardOutputFileCase {
+  const char* name;
+  std::string outputName;             // the output the run is given
+  testing::OutputTo stdoutTo;         // standard output: into out.txt, or elsewhere
+  std::optional<std::string> before;  // out.txt before the run
+  bool stderrIntoOut = false;         // standard error into out.txt
+  std::string expectedFile;           // out.txt after the run
+  int status;
+  std::function<void(const TempDir&)> setup = nullptr;
+};
+
+std::string isStandardOutput(const std::string& name) {
+  return "\r\nOutputfile '" + name + "' ist zugleich die Standardausgabe.\r\nProgrammabbruch!\r\n\a\a";
+}
+
+// Show that an output file that standard output already writes (>, >>, a second name of it,
+// /dev/stdout) is refused with status 3 and nothing emptied, the messages following what the file
+// held; and that standard error never writes its line into the output file.
+TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
+  using testing::OutputTo;
+  auto hardLink = [](const TempDir& dir) {
+    ASSERT_EQ(::link((dir / "out.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  };
+  // clang-format off
+  const StandardOutputFileCase cases[] = {
+      {"> out.txt", "out.txt", OutputTo::kFile, "old\r\n", false, kBannerBytes + isStandardOutput("out.txt"), 3},
+      {">> log", "out.txt", OutputTo::kFileAppend, "old log\n", false,
+       "old log\n" + kBannerBytes + isStandardOutput("out.txt"), 3},
+      {"a hard link of it", "link.txt", OutputTo::kFileAppend, "old\r\n", false,
+       "old\r\n" + kBannerBytes + isStandardOutput("link.txt"), 3, hardLink},
+      {"/dev/stdout redirected to it", "/dev/stdout", OutputTo::kFile, {}, false,
+       kBannerBytes + isStandardOutput("/dev/stdout"), 3},
+      {"standard output lost, standard error into it", "out.txt", OutputTo::kDevFull, "old\r\n", true,
+       lines(2, 3), 5},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.txt", kTenLines);
+    if (c.before) writeFile(dir / "out.txt", *c.before);
+    if (c.setup) c.setup(dir);
+    testing::RunOptions options;
+    options.stdoutTo = c.stdoutTo;
+    options.stdoutPath = dir / "out.txt";
+    if (c.stderrIntoOut) options.stderrPath = dir / "out.txt";
+    auto run = runPelkavorsin(dir.path(), {"in.txt", c.outputName, "2", "3"}, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFile(dir / "out.txt"), c.expectedFile);
+    EXPECT_EQ(readFile(dir / "in.txt"), kTenLines);
+  }
+}
+
+// Show that /dev/stdout on a pipe is no file to protect: the lines go into the pipe, ahead of the
+// messages, which a redirected standard output holds back until the end.
+TEST(ProgramTest, CopiesIntoStandardOutputOnAPipe) {
+  TempDir dir;
+  writeFile(dir / "in.txt", kTenLines);
+  auto run = runPelkavorsin(dir.path(), {"in.txt", "/dev/stdout", "2", "3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, lines(2, 3) + kBannerBytes + created("/dev/stdout") + result("/dev/stdout"));
+}
+
 // Show that a standard output that works leaves standard error empty.
 TEST(ProgramTest, WritesNothingToStandardErrorWhenAllIsWell) {
   if (testing::testingOtherBuild()) GTEST_SKIP() << "Wine writes its own notes to standard error";

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -51,52 +52,92 @@ std::string writeFailed(const std::string& name) {
 }
 const std::string kCreated = "Outpufile 'out.txt' angelegt.\r\n\r\n";
 
+std::string notCreated(const std::string& name) {
+  return "\r\nOutputfile '" + name + "' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a";
+}
+
+// The preloaded fault shim and what it is to do, for a run of the dynamically linked program.
+RunOptions withFaultShim(std::vector<std::string> env) {
+  RunOptions options;
+  options.program = PELKAVORSIN_DYNAMIC_BINARY;
+  options.env = std::move(env);
+  options.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);
+  // In the sanitizer build the shim comes before the sanitizer's runtime; that is intended.
+  options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return options;
+}
+
 struct FaultCase {
   const char* name;
   std::string input;
-  std::string fault;  // op:fd:nth:errno; the input is descriptor 3, the output 4
-  std::string failure;
-  bool partWay;  // some but not all of the output was written before the failure
+  std::string fault;     // op:fd:nth:errno; the input is descriptor 3, the output 4
+  std::string messages;  // standard output after the banner
+  int status = 4;
+  bool partWay = false;                 // some but not all of the output was written before the failure
+  std::optional<std::string> before{};  // out.txt before the run; the run must leave exactly these bytes
 };
 
 // Show that a read or write failing part-way, a failing close and a failing final write-out each
-// give their message and status 4, never the result message, and leave a correct prefix behind.
+// give their message and status 4, never the result message, and leave a correct prefix behind;
+// and that an output that cannot be emptied is not created, and keeps its bytes.
 TEST(RobustnessTest, InjectedFaults) {
   const std::string crlf = numberedLines(20000, "\r\n");  // 600 KB: several blocks
   const std::string lf = numberedLines(20000, "\n");
   const std::string small = "one\ntwo\n";
   const std::string eio = std::to_string(EIO), enospc = std::to_string(ENOSPC);
+  const std::string readFault = kCreated + readFailed("in.txt"), writeFault = kCreated + writeFailed("out.txt");
   // clang-format off
   const FaultCase cases[] = {
-      {"read fails at once", crlf, "read:3:1:" + eio, readFailed("in.txt"), false},
-      {"read fails part-way", crlf, "read:3:3:" + eio, readFailed("in.txt"), true},
-      {"write fails part-way, CR LF", crlf, "write:4:2:" + enospc, writeFailed("out.txt"), true},
-      {"write fails part-way, LF", lf, "write:4:3:" + enospc, writeFailed("out.txt"), true},
-      {"final write-out fails", small, "write:4:1:" + enospc, writeFailed("out.txt"), false},
-      {"close fails", crlf, "close:4:1:" + eio, writeFailed("out.txt"), false},
-      {"read and close fail", crlf, "read:3:2:" + eio + ",close:4:1:" + eio, readFailed("in.txt"), true},
+      {"read fails at once", crlf, "read:3:1:" + eio, readFault},
+      {"read fails part-way", crlf, "read:3:3:" + eio, readFault, 4, true},
+      {"write fails part-way, CR LF", crlf, "write:4:2:" + enospc, writeFault, 4, true},
+      {"write fails part-way, LF", lf, "write:4:3:" + enospc, writeFault, 4, true},
+      {"final write-out fails", small, "write:4:1:" + enospc, writeFault},
+      {"close fails", crlf, "close:4:1:" + eio, writeFault},
+      {"read and close fail", crlf, "read:3:2:" + eio + ",close:4:1:" + eio, readFault, 4, true},
+      {"truncation fails", small, "ftruncate:4:1:" + eio, notCreated("out.txt"), 3, false, "old output\r\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", c.input);
-    RunOptions options;
-    options.program = PELKAVORSIN_DYNAMIC_BINARY;
-    // In the sanitizer build the shim comes before the sanitizer's runtime; that is intended.
-    options.env = {std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM, "PELKAVORSIN_FAULT=" + c.fault,
-                   "ASAN_OPTIONS=verify_asan_link_order=0"};
-    auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "1", "99999"}, options);
-    EXPECT_EQ(run.out, kBannerBytes + kCreated + c.failure);
-    EXPECT_EQ(run.status, 4);
-    const std::string expected = withCrLf(c.input.find('\r') == std::string::npos ? c.input : lf);
+    if (c.before) writeFile(dir / "out.txt", *c.before);
+    auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "1", "99999"},
+                              withFaultShim({"PELKAVORSIN_FAULT=" + c.fault}));
+    EXPECT_EQ(run.out, kBannerBytes + c.messages);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFile(dir / "in.txt"), c.input);
     const std::string written = readFile(dir / "out.txt").value_or("<missing>");
+    if (c.before) {
+      EXPECT_EQ(written, *c.before);
+      continue;
+    }
+    const std::string expected = withCrLf(c.input.find('\r') == std::string::npos ? c.input : lf);
     EXPECT_EQ(expected.compare(0, written.size(), written), 0) << "not a prefix of the expected bytes";
     if (c.partWay) {
       EXPECT_GT(written.size(), 0u);
       EXPECT_LT(written.size(), expected.size());
     }
   }
+}
+
+// Show that with standard input and output closed and no /dev/null to stand in for them, the
+// input and output files still never become descriptors 0 and 1: a read of descriptor 0 and a
+// write to descriptor 1 fail here, and neither touches the copy.
+TEST(RobustnessTest, NoFileOnAStandardDescriptorWithoutDevNull) {
+  TempDir dir;
+  writeFile(dir / "in.txt", "a\nb\nc\n");
+  RunOptions options =
+      withFaultShim({"PELKAVORSIN_OPEN_FAILS=/dev/null:" + std::to_string(ENOENT),
+                     "PELKAVORSIN_FAULT=read:0:1:" + std::to_string(EIO) + ",write:1:1:" + std::to_string(EIO)});
+  options.stdinClosed = true;
+  options.stdoutTo = testing::OutputTo::kClosed;
+  options.stderrPath = dir / "stderr";
+  auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "2", "3"}, options);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
+  EXPECT_EQ(readFile(dir / "stderr"), "\r\nFehler beim Schreiben der Standardausgabe.\r\n");
 }
 
 struct SameFileCase {
@@ -124,12 +165,7 @@ TEST(RobustnessTest, SameFileRefusedByWhatIsOpen) {
     TempDir dir;
     writeFile(dir / "in.txt", text);
     c.setup(dir);
-    RunOptions options;
-    options.program = PELKAVORSIN_DYNAMIC_BINARY;
-    options.env = c.env;
-    options.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);
-    options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    auto run = runPelkavorsin(dir.path(), {"in.txt", c.output, "1", "5"}, options);
+    auto run = runPelkavorsin(dir.path(), {"in.txt", c.output, "1", "5"}, withFaultShim(c.env));
     EXPECT_EQ(run.out, kBannerBytes + "\r\n\aInputfile = Outputfile !Programmabbruch\a\a\r\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFile(dir / "in.txt"), text);

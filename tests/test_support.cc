@@ -81,9 +81,14 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
     if (options.stdoutTo == OutputTo::kDevFull) ::dup2(::open("/dev/full", O_WRONLY), 1);
+    if (options.stdoutTo == OutputTo::kFile || options.stdoutTo == OutputTo::kFileAppend) {
+      const int mode = options.stdoutTo == OutputTo::kFile ? O_TRUNC : O_APPEND;
+      ::dup2(::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | mode, 0600), 1);
+    }
     const char* errors = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
     ::dup2(::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-    ::closefrom(3);
+    if (options.passedFd >= 0) ::dup2(options.passedFd, 3);
+    ::closefrom(options.passedFd >= 0 ? 4 : 3);
     if (options.stdinClosed) ::close(0);
     if (options.stdoutTo == OutputTo::kClosed) ::close(1);
     for (auto& e : env) ::putenv(e.data());
@@ -146,7 +151,9 @@ RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>&
   // Under Wine about one start in a hundred dies inside Wine itself ("wine client error: recvmsg:
   // Connection reset by peer") before the program runs. The program always writes its banner
   // first, so a failed run without a single byte of output never reached it: start it again.
-  for (int retry = 0; retry < 2 && testingOtherBuild() && result.out.empty() && result.status != 0 && !result.timedOut;
+  // Only output into the pipe tells that.
+  for (int retry = 0; retry < 2 && testingOtherBuild() && options.stdoutTo == OutputTo::kPipe && result.out.empty() &&
+                      result.status != 0 && !result.timedOut;
        ++retry) {
     std::fprintf(stderr, "the program did not start (status %d); starting it again\n", result.status);
     result = Started(cwd, args, options).finish();

@@ -36,16 +36,20 @@ std::vector<std::string> programCommand();
 
 // Where a run's standard output goes.
 enum class OutputTo {
-  kPipe,     // captured in RunResult::out
-  kDevFull,  // /dev/full: every write fails with ENOSPC
-  kClosed,   // descriptor 1 closed at start
+  kPipe,        // captured in RunResult::out
+  kDevFull,     // /dev/full: every write fails with ENOSPC
+  kClosed,      // descriptor 1 closed at start
+  kFile,        // RunOptions::stdoutPath, emptied first, as the shell's >
+  kFileAppend,  // RunOptions::stdoutPath, appended to, as the shell's >>
 };
 
 struct RunOptions {
   std::string stdinBytes;    // standard input, closed after these bytes
   bool stdinClosed = false;  // descriptor 0 closed at start instead
   OutputTo stdoutTo = OutputTo::kPipe;
+  std::string stdoutPath;                    // for kFile and kFileAppend
   std::string stderrPath;                    // standard error goes to this file; empty: /dev/null
+  int passedFd = -1;                         // handed to the program as descriptor 3, if set
   int timeoutSeconds = 20;                   // killed after this
   std::vector<std::string> env;              // NAME=value entries added to the environment
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
@@ -60,7 +64,8 @@ struct RunResult {
 };
 
 // The built program started in folder cwd with args, standard output captured, no controlling
-// terminal, and only descriptors 0 to 2 open, so its input is descriptor 3 and its output 4.
+// terminal, and only descriptors 0 to 2 open (and 3 when a descriptor is passed), so its input
+// is descriptor 3 and its output 4.
 class Started {
  public:
   Started(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options);

@@ -24,15 +24,16 @@ LineBytes plus(LineBytes a, LineBytes b) {
 
 // Adds the 32 byte counters of counts (each at most 255) to total.
 PELKAVORSIN_AVX2 std::uint64_t addCounters(std::uint64_t total, __m256i counts) {
+  // Summed in registers: no vector goes through the stack, which Windows aligns to 16 bytes only.
   const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
-  alignas(32) std::uint64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-  return total + lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  const __m128i pair = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  const __m128i sum = _mm_add_epi64(pair, _mm_unpackhi_epi64(pair, pair));
+  return total + static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum));
 }
 
 // Ctrl-Z, CR and LF in one pass over a fresh block: the two memchr calls this replaced took 11 %
-// of a whole-file copy, and a separate count another 8 % of a late range. The step that holds a
-// Ctrl-Z is done byte by byte.
+// of a whole-file copy, and a separate count another 8 % of a late range. From the 64-byte step
+// that holds a Ctrl-Z on, the rest of the block goes to the portable form.
 PELKAVORSIN_AVX2 BlockMarks markBlockAvx2(const char* data, std::size_t size) {
   const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
   std::uint64_t lineFeeds = 0;

@@ -202,16 +202,20 @@ int TextWriter::open(const std::string& name) {
   return 0;
 }
 
-int TextWriter::empty() { return fd_ < 0 ? EBADF : sys::emptyFile(fd_); }
+int TextWriter::truncate() { return fd_ < 0 ? EBADF : sys::emptyFile(fd_); }
 
 int TextWriter::create(const std::string& name) {
   int error = open(name);
-  if (error == 0 && (error = empty()) != 0) close();
+  if (error == 0 && (error = truncate()) != 0) close();
   return error;
 }
 
 bool TextWriter::writesFileOf(const TextReader& reader) const {
   return fd_ >= 0 && reader.fd_ >= 0 && sys::sameOpenFile(fd_, reader.fd_);
+}
+
+bool TextWriter::sharesFileWith(const TextWriter& other) const {
+  return fd_ >= 0 && other.fd_ >= 0 && sys::sameRegularFile(fd_, other.fd_);
 }
 
 void TextWriter::attach(int fd, Buffering buffering) {

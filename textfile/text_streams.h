@@ -92,15 +92,16 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   // Opens the file for writing, creating it when it does not exist; an existing file keeps its
-  // bytes until empty(). A terminal is written line by line; every other file, /dev/null
+  // bytes until truncate(). A terminal is written line by line; every other file, /dev/null
   // included, in blocks. Returns 0, or the errno of the failure; the stream is then not open.
   int open(const std::string& name);
 
-  // Empties the open file, when it is a regular file. Returns 0, or the errno of the failure.
-  int empty();
+  // Cuts the open file to length 0, when it is a regular file. Returns 0, or the errno of the
+  // failure (the file then keeps its bytes).
+  int truncate();
 
-  // open() followed by empty(). Returns 0, or the errno of the first failure; the stream is then
-  // not open.
+  // open() followed by truncate(). Returns 0, or the errno of the first failure; the stream is
+  // then not open.
   int create(const std::string& name);
 
   // Writes to a descriptor that stays open after close() (standard output).
@@ -127,8 +128,13 @@ class TextWriter {
   int writeError() const { return writeError_; }
 
   // True when this stream writes the file that reader reads (compared by what is open, not by
-  // name). Only meaningful while both are open.
+  // name). Only meaningful while both are open. Doubt answers true.
   bool writesFileOf(const TextReader& reader) const;
+
+  // True when this stream and other write one regular file (compared by what is open, as for
+  // standard output redirected into the file this stream writes). Doubt answers false: a stream
+  // that cannot be examined writes into no file.
+  bool sharesFileWith(const TextWriter& other) const;
 
  private:
   void put(const char* data, std::size_t size);
