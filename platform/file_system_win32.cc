@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/file_system.h"
 
@@ -69,12 +70,24 @@ int descriptorFor(HANDLE handle, int flags) {
   return fd >= 0 ? fd : -EMFILE;
 }
 
-// The handle behind a descriptor that is a disk file, with its identity; false for anything else
-// and for a descriptor that cannot be examined.
-bool identifyDiskFile(int fd, BY_HANDLE_FILE_INFORMATION& info) {
+// The handle of a descriptor that is a disk file; INVALID_HANDLE_VALUE for anything else.
+HANDLE diskFileHandle(int fd) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(handle, &info) != 0;
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK ? handle : INVALID_HANDLE_VALUE;
+}
+
+// The file ID and volume of a handle whose full identity cannot be read. Wine gives the handles
+// it makes from inherited POSIX descriptors (standard output redirected by a POSIX shell) a file
+// ID, from the inode, but no volume: its serial number is then 0, which matches any volume.
+bool sameFileId(HANDLE a, HANDLE b) {
+  FILE_ID_INFO ia, ib;
+  if (!GetFileInformationByHandleEx(a, FileIdInfo, &ia, sizeof ia) ||
+      !GetFileInformationByHandleEx(b, FileIdInfo, &ib, sizeof ib)) {
+    return false;
+  }
+  const bool sameVolume =
+      ia.VolumeSerialNumber == ib.VolumeSerialNumber || ia.VolumeSerialNumber == 0 || ib.VolumeSerialNumber == 0;
+  return sameVolume && std::memcmp(&ia.FileId, &ib.FileId, sizeof ia.FileId) == 0;
 }
 
 }  // namespace
@@ -149,8 +162,11 @@ bool sameOpenFile(int a, int b) {
 }
 
 bool sameRegularFile(int a, int b) {
+  HANDLE ha = diskFileHandle(a), hb = diskFileHandle(b);
+  if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  return identifyDiskFile(a, ia) && identifyDiskFile(b, ib) && sameIdentity(ia, ib);
+  if (GetFileInformationByHandle(ha, &ia) && GetFileInformationByHandle(hb, &ib)) return sameIdentity(ia, ib);
+  return sameFileId(ha, hb);
 }
 
 }  // namespace pelkavorsin::sys

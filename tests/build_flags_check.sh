@@ -1,34 +1,37 @@
 #!/usr/bin/env bash
 # Builds the program as packagers and other systems do, each in a tree of its own under
 # build-flags/: with Debian's own build flags, with _FORTIFY_SOURCE=3 in CXXFLAGS (several
-# distributions' default), and for 32-bit x86 (compile and link only: this machine's kernel may
-# not run 32-bit programs). The native builds run the bundled example and must give its bytes.
-# Needs dpkg-dev and g++-multilib.
+# distributions' default), and for 32-bit x86 twice, with -m32 in CXXFLAGS and in CXX (as an
+# i386 chroot on an x86-64 machine is). Every build runs the bundled example and must give its
+# bytes; the 32-bit ones under qemu-i386, since this machine's kernel may not run 32-bit programs.
+# Needs dpkg-dev, g++-multilib and qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=build-flags
 fail() { echo "build flags check: $*" >&2; exit 1; }
 
-# Builds the program in $root/$1 with CXXFLAGS=$2, LDFLAGS=$3 and the further cmake options.
-# The builds with given flags treat warnings as errors: a hardening definition of the project's
-# that clashed with the given one would fail them.
+# Builds the program in $root/$1 with CXXFLAGS=$2, LDFLAGS=$3 and the further cmake options, and
+# the compiler in $CXX if that is set. The builds with given flags treat warnings as errors: a
+# hardening definition of the project's that clashed with the given one would fail them.
 build() {
   local name=$1 cxxflags=$2 ldflags=$3
   shift 3
-  echo "== $name: CXXFLAGS='$cxxflags' LDFLAGS='$ldflags'"
+  echo "== $name: CXX='${CXX:-}' CXXFLAGS='$cxxflags' LDFLAGS='$ldflags'"
   rm -rf "${root:?}/$name"
   CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S . -B "$root/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPELKAVORSIN_TESTS=OFF "$@" >/dev/null
   cmake --build "$root/$name" --target pelkavorsin >/dev/null || fail "$name does not build"
 }
 
-# Runs the example with the program of $root/$1 and compares the output file with its lines.
+# Runs the example with the program of $root/$1, started by the further words (an emulator) if
+# any, and compares the output file with its lines.
 runs_example() {
-  local work
+  local name=$1 work
+  shift
   work=$(mktemp -d)
-  (cd "$work" && "$OLDPWD/$root/$1/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >/dev/null) ||
-    fail "$1: the program failed on the example"
-  sed -n '3,5p' examples/sample.txt | cmp -s - "$work/auszug.txt" || fail "$1: other bytes than expected"
+  (cd "$work" && "$@" "$OLDPWD/$root/$name/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >/dev/null) ||
+    fail "$name: the program failed on the example"
+  sed -n '3,5p' examples/sample.txt | cmp -s - "$work/auszug.txt" || fail "$name: other bytes than expected"
   rm -rf "$work"
 }
 
@@ -40,6 +43,12 @@ build fortify3 "-O2 -Wp,-D_FORTIFY_SOURCE=3" "" -DPELKAVORSIN_STATIC=OFF -DPELKA
 runs_example fortify3
 
 # Large-file support must hold on 32-bit systems too; the program refuses to compile without it.
+# The scanning kernels follow what the compiler targets, however the flag reaches it.
 build m32 "-m32" "-m32" -DPELKAVORSIN_WERROR=ON
-file "$root/m32/pelkavorsin" | grep -q "ELF 32-bit" || fail "m32 did not make a 32-bit program"
+CXX="g++ -m32" build cxx-m32 "" "" -DPELKAVORSIN_WERROR=ON
+for name in m32 cxx-m32; do
+  file "$root/$name/pelkavorsin" | grep -q "ELF 32-bit" || fail "$name did not make a 32-bit program"
+  grep -q "line_scan_plain" "$root/$name/build.ninja" || fail "$name did not choose the portable kernels"
+  runs_example "$name" qemu-i386
+done
 echo "build flags check clean"

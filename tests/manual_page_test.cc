@@ -32,6 +32,7 @@ TEST(ManualPageTest, ShowsEveryMessageVerbatim) {
       msg::kBanner,      msg::kSameName,       msg::kBadNumber,     msg::kInputEnded,
       msg::kNameTooLong, msg::kInputNotFound,  msg::kOutputNotCreated, msg::kOutputCreated,
       msg::kResult,      msg::kReadFailed,     msg::kWriteFailed,    msg::kStandardOutputFailed,
+      msg::kOutputIsStandardOutput,
   };
   // clang-format on
   for (auto message : messages) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace pelkavorsin {
 namespace {
@@ -32,6 +33,30 @@ TEST(PlatformTest, ClosedStandardStreamsStayUnusable) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a file took a standard descriptor; 2, 4, 8: stdin, stdout, stderr usable";
+}
+
+// Show that the files of the copy take descriptors above the standard ones even when these are
+// free, as when they were closed at start and there was no /dev/null to fill them.
+TEST(PlatformTest, OwnFilesNeverTakeAStandardDescriptor) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(0);
+    ::close(1);
+    ::close(2);
+    int code = 0;
+    const int input = sys::openForReading("/proc/self/exe");
+    const int output = sys::openForWriting("/dev/null");
+    if (input < 3) code |= 1;
+    if (output < 3) code |= 2;
+    if (::fcntl(0, F_GETFD) != -1 || ::fcntl(1, F_GETFD) != -1) code |= 4;
+    if ((::fcntl(input, F_GETFD) & FD_CLOEXEC) == 0) code |= 8;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1, 2: the input, the output on 0-2; 4: a low descriptor left open; 8: not close-on-exec";
 }
 
 // Show that descriptors that are open are left as they are.

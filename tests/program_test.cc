@@ -2,8 +2,10 @@
 // and the exit status, each run in a folder of its own with no terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -141,6 +143,30 @@ TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
   // clang-format on
 }
 
+// Show that an output that refuses to be emptied (a memory file sealed against shrinking, named
+// through /dev/fd) is reported as not created and keeps its bytes: nothing is copied in front of
+// what it held.
+TEST(ProgramTest, AnOutputThatCannotBeEmptiedIsNotCreated) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "Wine does not reach the memory file through /dev/fd";
+  const std::string old = "old output\r\n";
+  const int sealed = ::memfd_create("sealed", MFD_ALLOW_SEALING);
+  ASSERT_GE(sealed, 0);
+  ASSERT_EQ(::write(sealed, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+  ASSERT_EQ(::fcntl(sealed, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+  TempDir dir;
+  writeFile(dir / "in.txt", kTenLines);
+  testing::RunOptions options;
+  options.passedFd = sealed;
+  auto run = runPelkavorsin(dir.path(), {"in.txt", "/dev/fd/3", "1", "5"}, options);
+  EXPECT_EQ(run.out, kBannerBytes + "\r\nOutputfile '/dev/fd/3' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a");
+  EXPECT_EQ(run.status, 3);
+  std::string now(64, '\0');
+  now.resize(static_cast<std::size_t>(std::max<ssize_t>(::pread(sealed, now.data(), now.size(), 0), 0)));
+  EXPECT_EQ(now, old);
+  EXPECT_EQ(readFile(dir / "in.txt"), kTenLines);
+  ::close(sealed);
+}
+
 struct LostOutputCase {
   const char* name;
   std::vector<std::string> args;
@@ -194,6 +220,7 @@ struct StandardOutputFileCase {
   std::string expectedFile;           // out.txt after the run
   int status;
   std::function<void(const TempDir&)> setup = nullptr;
+  bool posixOnly = false;  // Windows has no /dev/stdout
 };
 
 std::string isStandardOutput(const std::string& name) {
@@ -216,12 +243,13 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
       {"a hard link of it", "link.txt", OutputTo::kFileAppend, "old\r\n", false,
        "old\r\n" + kBannerBytes + isStandardOutput("link.txt"), 3, hardLink},
       {"/dev/stdout redirected to it", "/dev/stdout", OutputTo::kFile, {}, false,
-       kBannerBytes + isStandardOutput("/dev/stdout"), 3},
+       kBannerBytes + isStandardOutput("/dev/stdout"), 3, nullptr, true},
       {"standard output lost, standard error into it", "out.txt", OutputTo::kDevFull, "old\r\n", true,
        lines(2, 3), 5},
   };
   // clang-format on
   for (const auto& c : cases) {
+    if (c.posixOnly && testing::testingOtherBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", kTenLines);
@@ -241,6 +269,7 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
 // Show that /dev/stdout on a pipe is no file to protect: the lines go into the pipe, ahead of the
 // messages, which a redirected standard output holds back until the end.
 TEST(ProgramTest, CopiesIntoStandardOutputOnAPipe) {
+  if (testing::testingOtherBuild()) GTEST_SKIP() << "Windows has no /dev/stdout";
   TempDir dir;
   writeFile(dir / "in.txt", kTenLines);
   auto run = runPelkavorsin(dir.path(), {"in.txt", "/dev/stdout", "2", "3"});

@@ -45,7 +45,7 @@ class TerminalRun {
       // The dispositions the program starts with are the test's, not whatever this test run
       // inherited (a shell without job control starts background commands with SIGINT and
       // SIGQUIT ignored).
-      for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
+      for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) ::signal(sig, SIG_DFL);
       ::signal(SIGINT, options.sigintIgnored ? SIG_IGN : SIG_DFL);
       if (options.stdoutToPipe) ::dup2(piped[1], 1);
       std::vector<std::string> words = testing::programCommand();
@@ -238,7 +238,7 @@ TEST_F(TerminalTest, LeftoverLineEndIsNoKey) {
 
 // Show that each of these signals during the key wait ends the program with the terminal put back.
 TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});

@@ -68,11 +68,12 @@ const ConversionCase kConversionCases[] = {
 
 // Show that the reading and writing conversions and the line counting give the same bytes
 // whichever block and buffer sizes cut the data, down to a single byte, and whichever kernel set
-// scans it. A buffer of 257 bytes or more expands LFs in place; smaller ones convert line by line.
+// scans it. A buffer of 256 bytes or more expands LFs in place; smaller ones convert line by line,
+// so 255 and 256 are the two sides of that edge.
 TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
   const scan::Kernels& active = scan::activeKernels();
   const std::size_t blocks[] = {1, 2, 3, 7, TextReader::kBlockSize};
-  const std::size_t buffers[] = {1, 2, 3, 257, TextWriter::kBufferSize};
+  const std::size_t buffers[] = {1, 2, 3, 255, 256, 257, TextWriter::kBufferSize};
   for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
     scan::chooseKernels(*kernels);
     for (const auto& c : kConversionCases) {
