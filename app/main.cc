@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
 
   const int inFd = sys::standardInputHandle();
   TextReader input(kRedirectedBlock);
-  input.attach(inFd, sys::isConsole(inFd));
+  const bool typed = sys::isConsole(inFd);
+  input.attach(inFd, typed, typed);
 
   // Standard error carries one line, and only when standard output failed.
   TextWriter errors(msg::kStandardOutputFailed.size());

@@ -9,6 +9,7 @@
 
 #include "app/line_copy.h"
 #include "app/messages.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace pelkavorsin {
@@ -73,9 +74,15 @@ std::int32_t parseLineNumberArgument(std::string_view text) {
 AnswerResult readWord(TextReader& in, std::string& word) {
   word.clear();
   if (!skipWhite(in)) return AnswerResult::kEndOfInput;
+  // The length as the file system counts it is a sum over the bytes (a UTF-8 sequence counts at
+  // its first byte), so it grows byte by byte. No name of kMaxNameLength is longer than three
+  // bytes to the unit, which bounds a word of bytes that count nothing.
+  std::size_t length = 0;
   for (int c; (c = in.peekChar()) >= 0 && !isWhite(c); in.takeChar()) {
-    if (word.size() == kMaxNameLength) return AnswerResult::kTooLong;
-    word.push_back(static_cast<char>(c));
+    const char byte = static_cast<char>(c);
+    length += sys::nameLength(std::string_view(&byte, 1));
+    if (length > kMaxNameLength || word.size() == 3 * kMaxNameLength) return AnswerResult::kTooLong;
+    word.push_back(byte);
   }
   return AnswerResult::kOk;
 }
@@ -129,6 +136,7 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
       refuse(r, console);
       return std::nullopt;
     }
+    if (!in.readsTypedText()) *answer = sys::nameFromRedirectedInput(std::move(*answer));
   }
   struct NumberQuestion {
     std::string_view prompt;
@@ -155,7 +163,7 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
     request.outputfile = args[1];
     request.ersteZeile = parseLineNumberArgument(args[2]);
     request.letzteZeile = parseLineNumberArgument(args[3]);
-    if (request.inputfile.size() > kMaxNameLength || request.outputfile.size() > kMaxNameLength) {
+    if (sys::nameLength(request.inputfile) > kMaxNameLength || sys::nameLength(request.outputfile) > kMaxNameLength) {
       return refuse(AnswerResult::kTooLong, console);
     }
   } else if (auto answers = askForRequest(in, console)) {

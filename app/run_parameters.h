@@ -21,8 +21,9 @@ std::int32_t parseLineNumberArgument(std::string_view text);
 enum class AnswerResult { kOk, kEndOfInput, kInvalid, kTooLong };
 
 // Reads one word: skips white space, then takes everything up to the next white space, which
-// stays in the input. kTooLong as soon as the word exceeds kMaxNameLength bytes; kEndOfInput
-// when the input ends before a word begins.
+// stays in the input. kTooLong as soon as the word exceeds kMaxNameLength (as sys::nameLength
+// counts; the byte that would exceed it stays in the input); kEndOfInput when the input ends
+// before a word begins.
 AnswerResult readWord(TextReader& in, std::string& word);
 
 // Reads one whole number: skips white space, then an optional sign directly followed by decimal

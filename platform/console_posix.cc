@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/file_system.h"
+
 namespace pelkavorsin::sys {
 namespace {
 
@@ -88,6 +90,11 @@ void reserveStandardStreams() {
 }
 
 bool isConsole(int fd) { return ::isatty(fd) == 1; }
+
+// A terminal takes and gives bytes; names are bytes.
+int writeConsoleText(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }
+std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) { return readSome(fd, buffer, size); }
+std::string nameFromRedirectedInput(std::string word) { return word; }
 
 void waitForKey() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -3,9 +3,16 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include <string>
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/names_win32.h"
 
 // Tells the MinGW-w64 start-up code not to expand wildcards in the arguments.
 extern "C" {
@@ -20,7 +27,11 @@ std::vector<std::string> programArguments(int, char**) {
   _setmode(0, _O_BINARY);
   _setmode(1, _O_BINARY);
   _setmode(2, _O_BINARY);
-  std::vector<std::string> words = splitCommandLine(GetCommandLineA());
+  // With UTF-8 names the line is taken as Windows holds it, in UTF-16, and carried as WTF-8;
+  // otherwise in the ANSI code page, as the system converts it.
+  const std::string line =
+      utf8Names() ? wtf8FromUtf16(reinterpret_cast<const char16_t*>(GetCommandLineW())) : GetCommandLineA();
+  std::vector<std::string> words = splitCommandLine(line);
   if (!words.empty()) words.erase(words.begin());
   return words;
 }
@@ -46,6 +57,97 @@ bool isConsole(int fd) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   DWORD mode;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+namespace {
+
+// The console's handle for fd when names are UTF-8 and fd is a console; nothing otherwise.
+HANDLE utf8Console(int fd) {
+  if (!utf8Names()) return INVALID_HANDLE_VALUE;
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : INVALID_HANDLE_VALUE;
+}
+
+// The first bytes of a sequence that the last write ended in, for the next one to complete.
+std::string gUnwrittenStart;
+// UTF-8 that a read produced beyond the caller's buffer, and a high surrogate that ended a read.
+std::string gUndelivered;
+wchar_t gHighSurrogate = 0;
+
+}  // namespace
+
+int writeConsoleText(int fd, const char* data, std::size_t size) {
+  HANDLE console = utf8Console(fd);
+  if (console == INVALID_HANDLE_VALUE) return writeAll(fd, data, size);
+  std::string text = std::move(gUnwrittenStart);
+  gUnwrittenStart.clear();
+  text.append(data, size);
+  std::u16string units;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    rest.remove_prefix(appendUtf16(rest, units));
+    if (rest.empty()) break;
+    if (rest.size() < 4 && endsInPartialSequence(rest)) {
+      gUnwrittenStart = rest;
+      break;
+    }
+    units.push_back(u'\xFFFD');  // a byte that is no text: shown as the replacement character
+    rest.remove_prefix(1);
+  }
+  for (std::size_t at = 0; at < units.size();) {
+    DWORD written = 0;
+    const auto count = static_cast<DWORD>(std::min<std::size_t>(units.size() - at, 8192));
+    if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(units.data() + at), count, &written, nullptr) ||
+        written == 0) {
+      return EIO;
+    }
+    at += written;
+  }
+  return 0;
+}
+
+std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) {
+  HANDLE console = utf8Console(fd);
+  if (console == INVALID_HANDLE_VALUE) return readSome(fd, buffer, size);
+  while (gUndelivered.empty()) {
+    wchar_t units[1024];
+    DWORD count = 0;
+    if (gHighSurrogate != 0) units[0] = gHighSurrogate;
+    const DWORD start = gHighSurrogate != 0 ? 1 : 0;
+    gHighSurrogate = 0;
+    if (!ReadConsoleW(console, units + start, static_cast<DWORD>(std::size(units)) - start, &count, nullptr)) {
+      return -EIO;
+    }
+    if (count == 0 && start == 0) return 0;
+    count += start;
+    // A pair may be cut between two reads: its first half waits for the second.
+    if (count > 0 && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF && count > start) {
+      gHighSurrogate = units[--count];
+    }
+    gUndelivered = wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(units), count));
+  }
+  const std::size_t n = std::min(size, gUndelivered.size());
+  std::memcpy(buffer, gUndelivered.data(), n);
+  gUndelivered.erase(0, n);
+  return static_cast<std::int64_t>(n);
+}
+
+std::string nameFromRedirectedInput(std::string word) {
+  if (!utf8Names() || isUtf8(word)) return word;
+  // The user's legacy ANSI code page: what the manifest took the place of.
+  DWORD codePage = CP_ACP;
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) == 0 ||
+      codePage == CP_UTF8 || codePage == 0) {
+    codePage = 1252;
+  }
+  const int size = static_cast<int>(word.size());
+  std::wstring wide(word.size(), L'\0');
+  const int n = MultiByteToWideChar(codePage, 0, word.data(), size, wide.data(), size);
+  if (n <= 0) return word;
+  return wtf8FromUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), static_cast<std::size_t>(n)));
 }
 
 void waitForKey() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelkavorsin::sys {
 
@@ -31,6 +32,11 @@ int writeAll(int fd, const char* data, std::size_t size);
 
 // Closes the descriptor. Returns 0, or the errno of the failure (the descriptor is gone either way).
 int closeFile(int fd);
+
+// The length of a file name as the file system counts it, for the program's name limit: bytes on
+// POSIX; on Windows with UTF-8 names, UTF-16 code units, as Windows counts them (with the ANSI
+// code page of an older Windows, bytes).
+std::size_t nameLength(std::string_view name);
 
 // True when both names exist and designate the same file (hard links, symbolic links and
 // other spellings of one path included). A name that does not exist, or cannot be looked up, is

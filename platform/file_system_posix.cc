@@ -97,6 +97,8 @@ int closeFile(int fd) {
   return 0;
 }
 
+std::size_t nameLength(std::string_view name) { return name.size(); }
+
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
   struct stat sa, sb;

@@ -1,7 +1,7 @@
-// Windows implementation of the file system layer. Files are opened with CreateFileA so that the
-// share modes are the console program's: other readers and writers are allowed, deleting and
-// renaming are denied while the file is open. The handles are used through C runtime descriptors
-// in binary mode.
+// Windows implementation of the file system layer. Files are opened with CreateFileW, the name
+// converted as names_win32.h says, so that the share modes are the console program's: other
+// readers and writers are allowed, deleting and renaming are denied while the file is open. The
+// handles are used through C runtime descriptors in binary mode.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/names_win32.h"
 
 namespace pelkavorsin::sys {
 namespace {
@@ -37,8 +38,8 @@ int errnoOf(DWORD error) {
 
 bool holdsZeroByte(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-bool isDirectory(const std::string& name) {
-  DWORD attributes = GetFileAttributesA(name.c_str());
+bool isDirectory(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -93,19 +94,21 @@ bool sameFileId(HANDLE a, HANDLE b) {
 }  // namespace
 
 int openForReading(const std::string& name) {
-  if (holdsZeroByte(name)) return -ENOENT;
-  if (isDirectory(name)) return -EISDIR;
+  const auto wide = wideName(name);
+  if (holdsZeroByte(name) || !wide) return -ENOENT;
+  if (isDirectory(*wide)) return -EISDIR;
   return descriptorFor(
-      CreateFileA(name.c_str(), GENERIC_READ, kShareMode, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      CreateFileW(wide->c_str(), GENERIC_READ, kShareMode, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
       _O_RDONLY);
 }
 
 int openForWriting(const std::string& name) {
-  if (holdsZeroByte(name)) return -ENOENT;
-  if (isDirectory(name)) return -EISDIR;
+  const auto wide = wideName(name);
+  if (holdsZeroByte(name) || !wide) return -ENOENT;
+  if (isDirectory(*wide)) return -EISDIR;
   // OPEN_ALWAYS keeps an existing file's bytes until emptyFile(); a new one gets ordinary attributes.
   return descriptorFor(
-      CreateFileA(name.c_str(), GENERIC_WRITE, kShareMode, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+      CreateFileW(wide->c_str(), GENERIC_WRITE, kShareMode, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
       _O_WRONLY);
 }
 
@@ -136,10 +139,14 @@ int writeAll(int fd, const char* data, std::size_t size) {
 
 int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
+std::size_t nameLength(std::string_view name) { return utf8Names() ? utf16Length(name) : name.size(); }
+
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
   auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE h = CreateFileA(name.c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    const auto wide = wideName(name);
+    if (!wide) return false;
+    HANDLE h = CreateFileW(wide->c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = GetFileInformationByHandle(h, &info) != 0;

@@ -367,11 +367,14 @@ struct RawLineCase {
   std::string out;        // standard output after the banner
   int status;
   const char* created = nullptr;  // a file the run must have created, with lines 1 and 2
+  const char* absent = nullptr;   // a file or folder entry the run must not have made
 };
 
 // Show, through what the .exe itself does with them, that raw Windows command lines are split by
 // the console rules: quotes group and vanish, "" is an empty argument, \" is a quote, tabs
-// separate, an open quote runs to the end, and wildcards are passed on unexpanded.
+// separate, an open quote runs to the end, and wildcards are passed on unexpanded; and that every
+// name reaches the file system exactly as typed, never as a look-alike of the ANSI code page: the
+// file beside it that the look-alike would name stays unread and unmade.
 TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
   const char* launcher = std::getenv("PELKAVORSIN_LAUNCHER");
   const char* exe = std::getenv("PELKAVORSIN_EXE");
@@ -391,6 +394,14 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
       {"open quote runs to the end", "in.txt \"out.txt 1 2",
        "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
        "Input : \r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a", 1},
+      {"letters outside the code page", "Prüfung_č.txt Ergebnis_č.txt 1 2",
+       created("Ergebnis_č.txt") + result("Ergebnis_č.txt"), 0, "Ergebnis_č.txt", "Ergebnis_c.txt"},
+      {"fullwidth solidus", "in.txt sub／x.txt 1 2", created("sub／x.txt") + result("sub／x.txt"), 0, "sub／x.txt",
+       "sub/x.txt"},
+      {"fullwidth quotation mark", "in.txt \"o＂ 2 3.txt\" 1 2", created("o＂ 2 3.txt") + result("o＂ 2 3.txt"), 0,
+       "o＂ 2 3.txt", "o"},
+      {"beyond the Basic Multilingual Plane", "in.txt Ausgabe_😀.txt 1 2",
+       created("Ausgabe_😀.txt") + result("Ausgabe_😀.txt"), 0, "Ausgabe_😀.txt"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -399,6 +410,9 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
     writeFile(dir / "in.txt", kTenLines);
     writeFile(dir / "my in.txt", kTenLines);
     writeFile(dir / "*.txt", kTenLines);  // what a shell would have expanded * to
+    writeFile(dir / "Prüfung_č.txt", kTenLines);
+    writeFile(dir / "Prüfung_c.txt", "the look-alike\r\n");
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0777), 0);
     testing::RunOptions options;
     options.command = testing::programCommand();
     options.command.back() = launcher;
@@ -410,7 +424,48 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
     if (c.created != nullptr) {
       EXPECT_EQ(readFile(dir / c.created), lines(1, 2));
     }
+    if (c.absent != nullptr) {
+      struct stat st;
+      EXPECT_NE(::stat((dir / c.absent).c_str(), &st), 0) << c.absent << " was made";
+    }
   }
+}
+
+// Show that the name limit counts as the file system does: bytes on POSIX, UTF-16 code units on
+// Windows, where every name of 255 characters is taken (ä is two bytes of UTF-8, one unit).
+TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
+  std::string umlauts128, umlauts256;
+  for (int i = 0; i < 128; ++i) umlauts128 += "ä";
+  umlauts256 = umlauts128 + umlauts128;
+  const std::string missing128 = umlauts128 + ".txt";  // 132 characters, 260 bytes
+  const std::string notFound = "\r\nInputfile '" + missing128 + "' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
+  // Under Wine a name past 255 bytes cannot be created (Linux holds names to 255 bytes), so the
+  // name is that of a missing input: "nicht gefunden" shows that the limit let it pass.
+  const bool windows = testing::testingOtherBuild();
+  // clang-format off
+  runCases({
+      {"132 characters in 260 bytes", {missing128, "out.txt", "1", "1"}, "a\n", {}, "",
+       kBannerBytes + (windows ? notFound : kTooLong), {}, windows ? 2 : 1},
+      {"256 characters", {"in.txt", umlauts256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong, {}, 1},
+      {"in the dialogue", {}, "a\n", {}, missing128 + " out.txt 1 1\n",
+       kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +
+           (windows ? "Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : " + notFound : kTooLong),
+       {}, windows ? 2 : 1},
+  });
+  // clang-format on
+}
+
+// Show that a name piped into the dialogue in the legacy ANSI code page (as older scripts write
+// names) still names its file on Windows, where names are now UTF-8; on POSIX it stays bytes.
+TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
+  if (!testing::testingOtherBuild()) GTEST_SKIP() << "a Windows conversion; POSIX names are bytes";
+  // clang-format off
+  runCases({
+      {"a Windows-1252 name", {}, "", {}, "Pr\xfc" "fung.txt out.txt 3 4\n",
+       kBannerBytes + kUsageAndPrompts + created("out.txt") + result("out.txt"), lines(3, 4), 0,
+       [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
+  });
+  // clang-format on
 }
 
 // Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.

@@ -380,6 +380,23 @@ TEST_F(WineConsoleTest, DialogueShowsEachPromptBeforeItsAnswer) {
   EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
 }
 
+// Show that a name typed on the console reaches the file functions as typed, letters outside any
+// ANSI code page included, and that the console shows it in the messages.
+TEST_F(WineConsoleTest, DialogueTakesATypedNameOfAnyLetters) {
+  TempDir dir;
+  writeFile(dir / "Prüfung_č.txt", "a\nb\nc\n");
+  writeFile(dir / "Prüfung_c.txt", "the look-alike\n");
+  TerminalRun run(dir.path(), {});
+  ASSERT_TRUE(shows(run, "Input : "));
+  run.type("Prüfung_č.txt Ergebnis_č.txt 2 3\r");
+  ASSERT_TRUE(shows(run, "Ergebnisse in File Ergebnis_č.txt geschrieben.\n"));
+  int status = run.finish(kWineTimeout);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(dir / "Ergebnis_č.txt"), "b\r\nc\r\n");
+  EXPECT_FALSE(readFile(dir / "Ergebnis_c.txt").has_value());
+}
+
 // Show that the same-name refusal waits for a key on the console, and that a letter or a cursor
 // key ends the wait with status 1, leaving nothing on the terminal to be read afterwards.
 TEST_F(WineConsoleTest, KeyWaitEndsOnOneKey) {

@@ -35,10 +35,10 @@ trap '/usr/lib/wine/wineserver -k || true; rm -rf "$work"' EXIT
 echo "== the release archive"
 unzip -q "$zip" -d "$work/unpacked"
 folder="$work/unpacked/pelkavorsin-$version-win64"
-for f in pelkavorsin.exe LICENSE.txt README.txt pelkavorsin.txt; do
+for f in pelkavorsin.exe LICENSE.txt README.txt README-full.txt pelkavorsin.txt; do
   [ -f "$folder/$f" ] || fail "the archive holds no $f"
 done
-for f in LICENSE.txt README.txt pelkavorsin.txt; do
+for f in LICENSE.txt README.txt README-full.txt pelkavorsin.txt; do
   # CR LF text: some lines, every LF after a CR, no CR elsewhere, no escape or backspace.
   python3 - "$folder/$f" <<'PY' || fail "$f is not CR LF text"
 import sys
@@ -49,6 +49,7 @@ PY
 done
 grep -q "Permission is hereby granted" "$folder/LICENSE.txt" || fail "LICENSE.txt holds no MIT licence"
 grep -q "Outpufile" "$folder/pelkavorsin.txt" || fail "pelkavorsin.txt holds no manual"
+grep -q "PowerShell" "$folder/README.txt" || fail "README.txt is not the Windows users' text"
 mkdir "$work/native" "$work/exe"
 (cd "$work/native" && "$OLDPWD/$native/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin)
 cp examples/sample.txt "$work/exe/"

@@ -45,10 +45,11 @@ int TextReader::open(const std::string& name) {
   return 0;
 }
 
-void TextReader::attach(int fd, bool isConsole) {
+void TextReader::attach(int fd, bool isConsole, bool typedText) {
   fd_ = fd;
   ownsFd_ = false;
   isConsole_ = isConsole;
+  typedText_ = typedText;
   ctrlZSeen_ = endSeen_ = false;
   readError_ = 0;
   next_ = end_ = buffer_.get();
@@ -67,7 +68,8 @@ bool TextReader::refill() {
   next_ = end_ = buffer_.get();
   blockHasCr_ = false;
   if (fd_ < 0 || ctrlZSeen_ || endSeen_ || readError_ != 0) return false;
-  std::int64_t n = sys::readSome(fd_, buffer_.get(), capacity_);
+  std::int64_t n =
+      typedText_ ? sys::readConsoleText(fd_, buffer_.get(), capacity_) : sys::readSome(fd_, buffer_.get(), capacity_);
   if (n < 0) {
     readError_ = static_cast<int>(-n);
     return false;
@@ -226,12 +228,16 @@ void TextWriter::attach(int fd, Buffering buffering) {
   writeError_ = 0;
 }
 
+int TextWriter::writeOut(const char* data, std::size_t size) const {
+  return buffering_ == Buffering::kNone ? sys::writeConsoleText(fd_, data, size) : sys::writeAll(fd_, data, size);
+}
+
 void TextWriter::put(const char* data, std::size_t size) {
   if (writeError_ != 0 || fd_ < 0) return;
   if (size > capacity_ - used_) {
     if (!flush()) return;
     if (size >= capacity_) {
-      writeError_ = sys::writeAll(fd_, data, size);
+      writeError_ = writeOut(data, size);
       return;
     }
   }
@@ -288,7 +294,7 @@ void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), byte
 
 bool TextWriter::flush() {
   if (writeError_ != 0) return false;
-  if (used_ > 0 && fd_ >= 0) writeError_ = sys::writeAll(fd_, buffer_.get(), used_);
+  if (used_ > 0 && fd_ >= 0) writeError_ = writeOut(buffer_.get(), used_);
   used_ = 0;
   return writeError_ == 0;
 }

@@ -28,8 +28,12 @@ class TextReader {
   int open(const std::string& name);
 
   // Reads from a descriptor that stays open after close() (standard input). isConsole: the
-  // descriptor is a terminal, which copyLines() waits on line by line (see there).
-  void attach(int fd, bool isConsole);
+  // descriptor is a terminal, which copyLines() waits on line by line (see there). typedText: it
+  // is the console the dialogue is typed on, read through sys::readConsoleText().
+  void attach(int fd, bool isConsole, bool typedText = false);
+
+  // True when this stream reads the console's typed text (see attach()).
+  bool readsTypedText() const { return typedText_; }
 
   // Passes over the next count lines. A line runs up to and including its LF, however long, or
   // is the last run of data when that has no LF. Returns the lines passed over; fewer than count
@@ -66,6 +70,7 @@ class TextReader {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool isConsole_ = false;
+  bool typedText_ = false;
   bool ctrlZSeen_ = false;
   bool endSeen_ = false;              // a read found the end; never read again
   bool blockHasCr_ = false;           // the block in the buffer holds a CR
@@ -78,7 +83,8 @@ class TextReader {
 enum class Buffering {
   kBlock,  // written out when the buffer is full and on flush()
   kLine,   // written out after every LF and CR as well (a terminal named as the output)
-  kNone,   // written out at the end of every writeText() (the console)
+  kNone,   // written out at the end of every writeText() through sys::writeConsoleText() (the
+           // console stream of messages)
 };
 
 class TextWriter {
@@ -138,6 +144,8 @@ class TextWriter {
 
  private:
   void put(const char* data, std::size_t size);
+  // Hands bytes to the file: the console stream's through the console's own writing.
+  int writeOut(const char* data, std::size_t size) const;
   // writeText() for block buffering: each piece converted straight into the buffer.
   void writeExpanded(std::string_view text);
 
