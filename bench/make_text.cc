@@ -1,5 +1,6 @@
 // Writes the benchmark's text files, the same bytes on every run: a log-like file of short lines
-// (mean 68 bytes with the line end) in CR LF or LF, or a file of three equally long lines.
+// (mean 68 bytes with the line end) in CR LF or LF, the LF file's text as UTF-16LE with CR LF
+// (as Windows PowerShell writes it: the mark FF FE first), or a file of three equally long lines.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_text crlf|lf|long BYTES FILE\n");
+    std::fprintf(stderr, "usage: make_text crlf|lf|utf16le|long BYTES FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -37,7 +38,10 @@ int main(int argc, char** argv) {
       std::fputc('\n', out);
     }
   } else {
-    const bool crlf = kind == "crlf";
+    const bool crlf = kind == "crlf" || kind == "utf16le";
+    const bool utf16 = kind == "utf16le";
+    std::vector<char> units;
+    if (utf16) written += std::fwrite("\xff\xfe", 1, 2, out);
     while (written < size) {
       // 20..114 text bytes: a mean of 67 with the LF, 68 with CR LF.
       std::size_t length = 20 + static_cast<std::size_t>(next() % 95);
@@ -45,8 +49,15 @@ int main(int argc, char** argv) {
       for (auto& c : line) c = static_cast<char>(' ' + (next() % 94));
       if (crlf) line.push_back('\r');
       line.push_back('\n');
-      std::fwrite(line.data(), 1, line.size(), out);
-      written += line.size();
+      if (utf16) {
+        units.clear();
+        for (char c : line) units.insert(units.end(), {c, '\0'});
+        std::fwrite(units.data(), 1, units.size(), out);
+        written += units.size();
+      } else {
+        std::fwrite(line.data(), 1, line.size(), out);
+        written += line.size();
+      }
     }
   }
   return std::fclose(out) == 0 ? 0 : 1;

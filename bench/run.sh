@@ -44,9 +44,10 @@ make() {  # kind bytes name
 }
 crlf=$(make crlf "$bytes" "crlf-$size_mib.txt")
 lf=$(make lf "$bytes" "lf-$size_mib.txt")
+utf16=$(make utf16le "$bytes" "utf16le-$size_mib.txt")
 long=$(make long "$long_bytes" "long-$size_mib.txt")
 half_long=$(make long "$((long_bytes / 2))" "long-half-$size_mib.txt")
-cat "$crlf" "$lf" "$long" "$half_long" >/dev/null  # warm the page cache
+cat "$crlf" "$lf" "$utf16" "$long" "$half_long" >/dev/null  # warm the page cache
 
 # bench NAME [hyperfine options --] COMMAND...: one scenario, timed side by side.
 bench() {
@@ -74,6 +75,11 @@ for kind in crlf lf; do
   bench "S2-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null 1 2147483647" \
     -n "sed" "sed -n p $file" -n "awk" "awk 1 $file" -n "tail | head" "tail -n +1 $file | head -n $n"
 done
+# UTF-16LE text (the LF file's text with CR LF): a late range and the whole file.
+n=$(wc -l <"$utf16")
+a=$((n - 1000)) b=$((n - 10))
+bench "S1-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" -n "pelkavorsin" "$pel $utf16 /dev/null $a $b"
+bench "S2-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" -n "pelkavorsin" "$pel $utf16 /dev/null 1 2147483647"
 out="$data/out.txt"
 bench "S2-file" --prepare "rm -f $out" -- -n "cat" "cat $lf > $out" -n "pelkavorsin" "$pel $lf $out 1 2147483647" \
   -n "unix2dos -n" "unix2dos -q -n $lf $out"
@@ -108,6 +114,7 @@ n=$(wc -l <"$crlf")
 {
   echo "pelkavorsin S1 $(rss "$pel" "$crlf" /dev/null $((n - 1000)) $((n - 10)))"
   echo "pelkavorsin S2 $(rss "$pel" "$crlf" /dev/null 1 2147483647)"
+  echo "pelkavorsin S2-utf16 $(rss "$pel" "$utf16" /dev/null 1 2147483647)"
   echo "pelkavorsin S3 $(rss "$pel" "$crlf" /dev/null 1 10)"
   echo "pelkavorsin long-lines $(rss "$pel" "$long" /dev/null 2 2)"
   echo "pelkavorsin beyond-4-GiB $(rss "$pel" "$beyond4g" /dev/null 3 4)"
@@ -129,15 +136,17 @@ titles = {
     "long": "three long lines, copy the middle one",
 }
 print(f"pelkavorsin benchmark: {size} MiB files, median of {runs} runs (after a warm-up), warm page cache")
-for name in ["S1-crlf", "S1-lf", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-file", "S3-crlf", "long"]:
+for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-utf16", "S2-file", "S3-crlf",
+             "long"]:
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         print(f"\n{name}: not measured")
         continue
     rows = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf") else name
+    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf", "S2-utf16") else name
     file_kind = name.split("-")[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
-    print(f"\n{name}: {titles.get(base, base)}" + (f" ({file_kind.upper()} file)" if file_kind else ""))
+    kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE"}
+    print(f"\n{name}: {titles.get(base, base)}" + (f" ({kinds.get(file_kind, file_kind)} file)" if file_kind else ""))
     fastest = min((v for k, v in rows.items() if k in peers), default=None)
     print(f"  {'command':<24}{'median s':>10}{'/ wc -l':>10}{'/ cat':>10}{'/ best peer':>13}")
     for cmd, t in rows.items():

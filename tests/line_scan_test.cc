@@ -91,6 +91,91 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
   }
 }
 
+// The models for 16-bit units: units are read from the bytes in the given byte order.
+struct UnitModel {
+  std::vector<std::uint16_t> units;  // as numbers: 0x000A is an LF in either order
+  bool bigEndian;
+  explicit UnitModel(const std::string& bytes, bool big) : bigEndian(big) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto hi = static_cast<unsigned char>(bytes[big ? i : i + 1]);
+      const auto lo = static_cast<unsigned char>(bytes[big ? i + 1 : i]);
+      units.push_back(static_cast<std::uint16_t>(hi << 8 | lo));
+    }
+  }
+  std::string bytesOf(std::uint16_t unit) const {
+    const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+    return bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+};
+
+// Show that every kernel set marks, counts and expands 16-bit units exactly as the models do, in
+// both byte orders, whatever the length and the alignment: the bytes 0A, 0D and 1A inside other
+// units are plain data.
+TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
+  std::vector<std::string> unitTexts;
+  std::mt19937 random(20261216);
+  // Units of an LF, CR or Ctrl-Z in either order, and units that merely hold those bytes.
+  const char* pieces[] = {"\n\0", "\0\n", "\r\0", "\0\r", "\x1a\0", "\0\x1a", "\n\r", "\r\n", "\n\x01", "ab"};
+  for (int density : {0, 5, 30, 100}) {
+    for (std::size_t units = 0; units <= 150; ++units) {
+      std::string text;
+      for (std::size_t u = 0; u < units; ++u) {
+        text += static_cast<int>(random() % 100) < density ? std::string(pieces[random() % 10], 2) : std::string("xy");
+      }
+      unitTexts.push_back(text);
+    }
+  }
+  std::string lines;
+  for (int i = 0; i < 1500; ++i)
+    lines += std::string(static_cast<std::size_t>(2 * (i % 41)), 'l') + std::string("\r\0\n\0", 4);
+  unitTexts.push_back(lines);
+  for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << kernels->name << (big ? " big-endian" : " little-endian"));
+      const scan::UnitOrder order = scan::unitOrder(big);
+      for (const std::string& text : unitTexts) {
+        const UnitModel model(text, big);
+        const std::size_t units = model.units.size();
+        std::size_t textEnd = 0;
+        while (textEnd < units && model.units[textEnd] != 0x1A) ++textEnd;
+        bool hasCr = false;
+        scan::LineBytes expected;
+        std::uint64_t feedsBeforeEnd = 0;
+        std::string expanded;
+        for (std::size_t i = 0; i < units; ++i) {
+          const std::uint16_t u = model.units[i];
+          if (i < textEnd) {
+            hasCr = hasCr || u == 0x0D;
+            feedsBeforeEnd += u == 0x0A;
+          }
+          expected.lineFeeds += u == 0x0A;
+          expected.carriageReturns += u == 0x0D;
+          expected.crLfPairs += u == 0x0D && i + 1 < units && model.units[i + 1] == 0x0A;
+          if (u == 0x0A) expanded += model.bytesOf(0x0D);
+          expanded += model.bytesOf(u);
+        }
+        for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
+          std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));
+          std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+          const char* data = input.data() + offset;
+          const scan::BlockMarks marks = kernels->markUnits(data, units, order);
+          ASSERT_EQ(marks.textEnd, textEnd) << units;
+          ASSERT_EQ(marks.hasCarriageReturn, hasCr) << units;
+          ASSERT_EQ(marks.lineFeeds, feedsBeforeEnd) << units;
+          ASSERT_EQ(kernels->countUnitLineFeeds(data, units, order), expected.lineFeeds) << units;
+          const scan::LineBytes counted = kernels->countUnitLineBytes(data, units, order);
+          ASSERT_EQ(counted.lineFeeds, expected.lineFeeds) << units;
+          ASSERT_EQ(counted.carriageReturns, expected.carriageReturns) << units;
+          ASSERT_EQ(counted.crLfPairs, expected.crLfPairs) << units;
+          std::vector<char> out(4 * units + scan::kExpandSlack);
+          const std::size_t written = kernels->expandUnitLineFeeds(data, units, out.data(), order);
+          ASSERT_EQ(std::string(out.data(), written), expanded) << units;
+        }
+      }
+    }
+  }
+}
+
 // Show that the set in use is one this processor can run, the widest unless another is chosen.
 TEST(LineScanTest, UsesTheWidestSetUnlessTold) {
   const auto kernelSets = scan::kernelsForThisMachine();

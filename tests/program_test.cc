@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -468,6 +471,61 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
   // clang-format on
 }
 
+// UTF-16 text as Windows PowerShell writes it: the mark, then CR LF lines with letters whose
+// units hold the bytes 0D, 1A and 0A (c and E with caron, C with dot) and an emoji.
+std::string powerShellText(bool bigEndian, int fromLine, int toLine) {
+  const std::u16string lines[] = {
+      u"Kopf", u"\u00e4rger", u"\u010dist\u011a", u"Zeile \u010a vier", u"f\u00fcnf \U0001F600", u"sechs", u"sieben",
+      u"acht", u"neun"};
+  std::string bytes = bigEndian ? std::string("\xfe\xff") : std::string("\xff\xfe");
+  auto put = [&](char16_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  };
+  for (int i = fromLine; i <= toLine; ++i) {
+    for (char16_t u : lines[i - 1]) put(u);
+    put(u'\r');
+    put(u'\n');
+  }
+  return bytes;
+}
+
+// Show that a UTF-16 file, as Windows writes it, is copied as UTF-16 text: the mark first, then
+// exactly the lines asked for, in its byte order, also when a FIFO hands it over three bytes at a
+// time; a copy of no lines is empty.
+TEST(ProgramTest, CopiesUtf16Text) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    const std::string whole = powerShellText(big, 1, 9);
+    // clang-format off
+    runCases({
+        {"lines 3 to 7", {"in.txt", "out.txt", "3", "7"}, whole, {}, "", kCopiedOut, powerShellText(big, 3, 7), 0},
+        {"no line", {"in.txt", "out.txt", "7", "3"}, whole, "old", "", kCopiedOut, "", 0},
+        {"past the end", {"in.txt", "out.txt", "9", "20"}, whole, {}, "", kCopiedOut, powerShellText(big, 9, 9), 0},
+    });
+    // clang-format on
+  }
+  if (testing::testingOtherBuild()) return;  // the FIFO needs POSIX
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string whole = powerShellText(false, 1, 9);
+  // The program stops reading after line 7: the writer then meets a closed FIFO.
+  auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    int fd = ::open((dir / "fifo").c_str(), O_WRONLY);
+    for (std::size_t at = 0; fd >= 0 && at < whole.size(); at += 3) {
+      if (::write(fd, whole.data() + at, std::min<std::size_t>(3, whole.size() - at)) < 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(fd);
+  });
+  auto run = runPelkavorsin(dir.path(), {"fifo", "out.txt", "3", "7"});
+  writer.join();
+  ::signal(SIGPIPE, oldPipe);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), powerShellText(false, 3, 7));
+}
+
 // Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.
 TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
   if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /proc";
@@ -481,19 +539,40 @@ TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
   EXPECT_EQ(readFile(dir / "out.txt"), expected);
 }
 
-// Show that a FIFO as input is never waited on for lines past the range.
+struct FifoCase {
+  const char* name;
+  std::string written;  // what the writer, which never finishes, has written
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+// Show that a FIFO as input is never waited on for more than the range needs: not for lines past
+// it, not for a byte order mark that the first bytes already rule out, and not at all for no line.
 TEST(ProgramTest, StopsReadingAfterTheRange) {
   if (testing::testingOtherBuild()) GTEST_SKIP() << "needs a FIFO";
-  TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  int keepOpen = ::open((dir / "fifo").c_str(), O_RDWR);  // a writer that never finishes
-  ASSERT_GE(keepOpen, 0);
-  ASSERT_EQ(::write(keepOpen, "a\nb\nc\n", 6), 6);
-  auto run = runPelkavorsin(dir.path(), {"fifo", "out.txt", "2", "3"}, "", 10);
-  ::close(keepOpen);
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
+  // clang-format off
+  const FifoCase cases[] = {
+      {"lines past the range", "a\nb\nc\n", {"fifo", "out.txt", "2", "3"}, "b\r\nc\r\n"},
+      {"a first byte that begins no mark", "a\n", {"fifo", "out.txt", "1", "1"}, "a\r\n"},
+      {"ff followed by no fe", "\xff\n", {"fifo", "out.txt", "1", "1"}, "\xff\r\n"},
+      {"utf-16 lines past the range", std::string("\xff\xfe" "a\0\n\0" "b\0", 8), {"fifo", "out.txt", "1", "1"},
+       std::string("\xff\xfe" "a\0\r\0\n\0", 8)},
+      {"no line to copy: nothing read", "", {"fifo", "out.txt", "1", "0"}, ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    int keepOpen = ::open((dir / "fifo").c_str(), O_RDWR);  // a writer that never finishes
+    ASSERT_GE(keepOpen, 0);
+    ASSERT_EQ(::write(keepOpen, c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+    auto run = runPelkavorsin(dir.path(), c.args, "", 10);
+    ::close(keepOpen);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(dir / "out.txt"), c.expected);
+  }
 }
 
 }  // namespace

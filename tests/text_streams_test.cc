@@ -41,6 +41,23 @@ struct ConversionCase {
 
 const std::string kLong(2500, 'x');
 
+// UTF-16 text: the mark, then each 16-bit number of units in the byte order.
+std::string utf16(bool bigEndian, std::initializer_list<std::uint16_t> units, bool withMark = true) {
+  std::string bytes;
+  auto put = [&](std::uint16_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  };
+  if (withMark) put(0xFEFF);
+  for (std::uint16_t u : units) put(u);
+  return bytes;
+}
+std::string le(std::initializer_list<std::uint16_t> units) { return utf16(false, units); }
+std::string be(std::initializer_list<std::uint16_t> units) { return utf16(true, units); }
+constexpr std::uint16_t kLf = 0x0A, kCr = 0x0D;
+// c with caron, E with caron and C with dot: units that hold the bytes 0D, 1A and 0A.
+constexpr std::uint16_t kCCaron = 0x010D, kECaron = 0x011A, kCDot = 0x010A;
+
 // clang-format off
 const ConversionCase kConversionCases[] = {
     {"crlf round trip", "a\r\nb\r\n", 0, 9, "a\r\nb\r\n"},
@@ -63,6 +80,32 @@ const ConversionCase kConversionCases[] = {
     {"line after a long line", "a\n" + kLong + "\nc\n", 2, 1, "c\r\n"},
     {"lines of 998 and 999 characters", std::string(998, 'p') + "\n" + std::string(999, 'q') + "\nr\n", 1, 2,
      std::string(999, 'q') + "\r\nr\r\n"},
+    // UTF-16 text, after its mark.
+    {"utf-16le crlf round trip", le({'a', kCr, kLf, 'b', kCr, kLf}), 0, 9, le({'a', kCr, kLf, 'b', kCr, kLf})},
+    {"utf-16be lf becomes crlf", be({'a', kLf, 'b'}), 0, 9, be({'a', kCr, kLf, 'b'})},
+    {"utf-16 range, mark before the first line copied", le({'1', kLf, '2', kCr, kLf, '3', kLf}), 1, 1,
+     le({'2', kCr, kLf})},
+    {"utf-16 units holding 0A, 0D and 1A bytes are data", le({kCCaron, kECaron, kCDot, kLf, 0xD83D, 0xDE00, 0, kLf}), 0,
+     9, le({kCCaron, kECaron, kCDot, kCr, kLf, 0xD83D, 0xDE00, 0, kCr, kLf})},
+    {"utf-16be the same units", be({kCCaron, kECaron, kCDot, kLf}), 0, 9, be({kCCaron, kECaron, kCDot, kCr, kLf})},
+    {"utf-16 inner cr unit dropped", be({'x', kCr, 'y', kCr, kCr, kLf}), 0, 9, be({'x', 'y', kCr, kLf})},
+    {"utf-16 crlf file with a bare lf line", le({'a', kCr, kLf, 'b', kLf, 'c', kCr, kLf}), 1, 2,
+     le({'b', kCr, kLf, 'c', kCr, kLf})},
+    {"utf-16 ctrl-z unit ends the text", le({'a', kLf, 0x1A, 'b', kLf}) + "z", 0, 9, le({'a', kCr, kLf})},
+    {"utf-16 mark inside the text is data", le({'a', 0xFEFF, kLf}), 0, 9, le({'a', 0xFEFF, kCr, kLf})},
+    {"utf-16 odd last byte ends the last line", le({'a', kLf, 'b'}) + "z", 1, 9, le({'b'}) + "z"},
+    {"utf-16 odd last byte is a line of its own", le({'a', kLf}) + "z", 1, 9, le({}) + "z"},
+    {"utf-16 odd last byte counts as a line", le({'a', kLf}) + "z", 2, 9, ""},
+    {"utf-16 no line copied leaves no mark", le({'a', kLf, 'b', kLf}), 2, 9, ""},
+    {"utf-16 mark alone", le({}), 0, 9, ""},
+    {"utf-16 long line", le({'a', kLf}) + std::string(3000, 'x') + std::string("\x0a\x00" "c\x00", 4), 1, 1,
+     std::string("\xff\xfe", 2) + std::string(3000, 'x') + std::string("\x0d\x00\x0a\x00", 4)},
+    {"ff fe 00 ends: utf-16 with an odd byte", std::string("\xff\xfe\x00", 3), 0, 9, std::string("\xff\xfe\x00", 3)},
+    // Marks that do not make UTF-16: bytes, as ever.
+    {"utf-32 mark stays bytes", std::string("\xff\xfe\x00\x00" "a\n", 6), 0, 9, std::string("\xff\xfe\x00\x00" "a\r\n", 7)},
+    {"utf-8 mark stays bytes, part of line 1", "\xef\xbb\xbf" "a\nb\n", 0, 1, "\xef\xbb\xbf" "a\r\n"},
+    {"a lone fe is a byte", "\xfe", 0, 9, "\xfe"},
+    {"ff without fe is bytes", "\xff\n\xfe\xff\n", 0, 9, "\xff\r\n\xfe\xff\r\n"},
 };
 // clang-format on
 

@@ -93,8 +93,67 @@ std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst
   return static_cast<std::size_t>(out - dst);
 }
 
-constexpr Kernels kPortable = {"portable", markBlockPortable, countLineFeedsPortable, countLineBytesPortable,
-                               expandLineFeedsPortable};
+// ---- 16-bit units, loaded one by one in the byte order of the host; the order's patterns make
+// the comparison right for either byte order of the file.
+
+std::uint16_t unitAt(const char* data, std::size_t i) {
+  std::uint16_t unit;
+  std::memcpy(&unit, data + 2 * i, 2);
+  return unit;
+}
+
+std::uint64_t countUnitLineFeedsPortable(const char* data, std::size_t units, UnitOrder order) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < units; ++i) total += unitAt(data, i) == order.lineFeed;
+  return total;
+}
+
+BlockMarks markUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
+  BlockMarks marks;
+  std::size_t end = 0;
+  while (end < units && unitAt(data, end) != order.ctrlZ) ++end;
+  marks.textEnd = end;
+  for (std::size_t i = 0; i < end && !marks.hasCarriageReturn; ++i) {
+    marks.hasCarriageReturn = unitAt(data, i) == order.carriageReturn;
+  }
+  marks.lineFeeds = countUnitLineFeedsPortable(data, end, order);
+  return marks;
+}
+
+LineBytes countUnitLineBytesPortable(const char* data, std::size_t units, UnitOrder order) {
+  LineBytes total;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint16_t unit = unitAt(data, i);
+    total.lineFeeds += unit == order.lineFeed;
+    total.carriageReturns += unit == order.carriageReturn;
+    total.crLfPairs += unit == order.carriageReturn && i + 1 < units && unitAt(data, i + 1) == order.lineFeed;
+  }
+  return total;
+}
+
+std::size_t expandUnitLineFeedsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  char* out = dst;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint16_t unit = unitAt(src, i);
+    if (unit == order.lineFeed) {
+      std::memcpy(out, &order.carriageReturn, 2);
+      out += 2;
+    }
+    std::memcpy(out, &unit, 2);
+    out += 2;
+  }
+  return static_cast<std::size_t>(out - dst);
+}
+
+constexpr Kernels kPortable = {"portable",
+                               markBlockPortable,
+                               countLineFeedsPortable,
+                               countLineBytesPortable,
+                               expandLineFeedsPortable,
+                               markUnitsPortable,
+                               countUnitLineFeedsPortable,
+                               countUnitLineBytesPortable,
+                               expandUnitLineFeedsPortable};
 
 const Kernels* gChosen = nullptr;
 

@@ -1,10 +1,12 @@
-// The byte-scanning kernels under the text streams: counting line ends and writing LF as CR LF.
-// Each comes in a portable form and, where the processor has them, in forms that use wider vector
-// instructions; the widest one this processor can run is chosen once, at first use.
+// The scanning kernels under the text streams: counting line ends and writing LF as CR LF, for
+// text of bytes and for UTF-16 text of 16-bit units in either byte order. Each comes in a
+// portable form and, where the processor has them, in forms that use wider vector instructions;
+// the widest one this processor can run is chosen once, at first use.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pelkavorsin::scan {
@@ -16,15 +18,33 @@ struct LineBytes {
 };
 
 // What a fresh block holds: where its text ends (at the first Ctrl-Z byte, 0x1A, or its size),
-// whether a CR stands before that end, and how many LFs.
+// whether a CR stands before that end, and how many LFs. For units, textEnd counts units.
 struct BlockMarks {
   std::size_t textEnd = 0;
   bool hasCarriageReturn = false;
   std::uint64_t lineFeeds = 0;
 };
 
-// Bytes that expandLineFeeds() may write past its result, so its output buffer must have this
-// many to spare: the wide forms store whole vectors.
+// The units of UTF-16 text that the kernels look for, each as a 16-bit load of its two bytes gives
+// it on this processor, so the same kernels serve both byte orders on any processor.
+struct UnitOrder {
+  std::uint16_t lineFeed, carriageReturn, ctrlZ;
+};
+
+// The units of UTF-16 text in big-endian (FE FF) or little-endian (FF FE) byte order.
+inline UnitOrder unitOrder(bool bigEndian) {
+  auto unit = [bigEndian](unsigned char c) {
+    const unsigned char bytes[2] = {bigEndian ? static_cast<unsigned char>(0) : c,
+                                    bigEndian ? c : static_cast<unsigned char>(0)};
+    std::uint16_t value;
+    std::memcpy(&value, bytes, 2);
+    return value;
+  };
+  return {unit('\n'), unit('\r'), unit(0x1A)};
+}
+
+// Bytes that expandLineFeeds() and expandUnitLineFeeds() may write past their result, so their
+// output buffer must have this many to spare: the wide forms store whole vectors.
 inline constexpr std::size_t kExpandSlack = 128;
 
 struct Kernels {
@@ -38,6 +58,17 @@ struct Kernels {
   // Writes [src, src + size) to dst with every LF as CR LF and returns the bytes that make up the
   // result. dst must hold 2 * size + kExpandSlack bytes; the bytes past the result are scratch.
   std::size_t (*expandLineFeeds)(const char* src, std::size_t size, char* dst);
+
+  // The same for `units` 16-bit units at data (2 * units bytes, at any alignment), compared in
+  // the byte order of order. Where the text of the block ends (the first Ctrl-Z unit), in units.
+  BlockMarks (*markUnits)(const char* data, std::size_t units, UnitOrder order);
+  // The LF units.
+  std::uint64_t (*countUnitLineFeeds)(const char* data, std::size_t units, UnitOrder order);
+  // The LF and CR units and CR LF unit pairs.
+  LineBytes (*countUnitLineBytes)(const char* data, std::size_t units, UnitOrder order);
+  // Writes the units to dst with every LF unit as CR LF units and returns the bytes that make up
+  // the result. dst must hold 4 * units + kExpandSlack bytes.
+  std::size_t (*expandUnitLineFeeds)(const char* src, std::size_t units, char* dst, UnitOrder order);
 };
 
 // Every set this processor can run, the portable one first, then wider ones.

@@ -130,7 +130,122 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t si
   return static_cast<std::size_t>(out - dst) + portableKernels().expandLineFeeds(src + i, size - i, out);
 }
 
-constexpr Kernels kAvx2 = {"avx2", markBlockAvx2, countLineFeedsAvx2, countLineBytesAvx2, expandLineFeedsAvx2};
+// ---- AVX2 for 16-bit units: 16 units at a time. The counters are 16-bit lanes, summed before
+// they could pass the 32767 that _mm256_madd_epi16 reads as signed.
+
+PELKAVORSIN_AVX2 std::uint64_t addUnitCounters(std::uint64_t total, __m256i counts) {
+  const __m256i sums = _mm256_madd_epi16(counts, _mm256_set1_epi16(1));  // 8 sums of 32 bits
+  const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  const __m128i two = _mm_add_epi32(four, _mm_unpackhi_epi64(four, four));
+  const __m128i one = _mm_add_epi32(two, _mm_shuffle_epi32(two, 1));
+  return total + static_cast<std::uint32_t>(_mm_cvtsi128_si32(one));
+}
+
+PELKAVORSIN_AVX2 __m256i unitsOf(std::uint16_t unit) { return _mm256_set1_epi16(static_cast<short>(unit)); }
+
+PELKAVORSIN_AVX2 __m256i loadUnits(const char* data, std::size_t i) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 2 * i));
+}
+
+// As markBlockAvx2, 32 units a step: from the step that holds a Ctrl-Z unit on, the rest of the
+// block goes to the portable form.
+PELKAVORSIN_AVX2 BlockMarks markUnitsAvx2(const char* data, std::size_t units, UnitOrder order) {
+  const __m256i ctrlZ = unitsOf(order.ctrlZ), cr = unitsOf(order.carriageReturn), lf = unitsOf(order.lineFeed);
+  std::uint64_t lineFeeds = 0;
+  __m256i crs = _mm256_setzero_si256();
+  std::size_t i = 0;
+  bool ctrlZAhead = false;
+  while (!ctrlZAhead && units - i >= 32) {
+    const std::size_t rounds = std::min<std::size_t>((units - i) / 32, 255);
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 32) {
+      const __m256i v = loadUnits(data, i), w = loadUnits(data, i + 16);
+      const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi16(v, ctrlZ), _mm256_cmpeq_epi16(w, ctrlZ));
+      if (!_mm256_testz_si256(ends, ends)) {
+        ctrlZAhead = true;
+        break;
+      }
+      crs = _mm256_or_si256(crs, _mm256_or_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(w, cr)));
+      a = _mm256_sub_epi16(a, _mm256_cmpeq_epi16(v, lf));
+      b = _mm256_sub_epi16(b, _mm256_cmpeq_epi16(w, lf));
+    }
+    lineFeeds = addUnitCounters(addUnitCounters(lineFeeds, a), b);
+  }
+  BlockMarks marks = portableKernels().markUnits(data + 2 * i, units - i, order);
+  marks.textEnd += i;
+  marks.hasCarriageReturn = marks.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
+  marks.lineFeeds += lineFeeds;
+  return marks;
+}
+
+PELKAVORSIN_AVX2 std::uint64_t countUnitLineFeedsAvx2(const char* data, std::size_t units, UnitOrder order) {
+  const __m256i lf = unitsOf(order.lineFeed);
+  std::uint64_t total = 0;
+  std::size_t i = 0;
+  while (units - i >= 32) {
+    const std::size_t rounds = std::min<std::size_t>((units - i) / 32, 255);
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 32) {
+      a = _mm256_sub_epi16(a, _mm256_cmpeq_epi16(loadUnits(data, i), lf));
+      b = _mm256_sub_epi16(b, _mm256_cmpeq_epi16(loadUnits(data, i + 16), lf));
+    }
+    total = addUnitCounters(addUnitCounters(total, a), b);
+  }
+  return total + portableKernels().countUnitLineFeeds(data + 2 * i, units - i, order);
+}
+
+PELKAVORSIN_AVX2 LineBytes countUnitLineBytesAvx2(const char* data, std::size_t units, UnitOrder order) {
+  // The pairs look one unit ahead, so the loop leaves at least one unit to the portable form,
+  // which counts a pair across the boundary as its own.
+  const __m256i lf = unitsOf(order.lineFeed), cr = unitsOf(order.carriageReturn);
+  LineBytes total;
+  std::size_t i = 0;
+  while (i + 17 <= units) {
+    const std::size_t rounds = std::min<std::size_t>((units - i - 1) / 16, 255);
+    __m256i lfs = _mm256_setzero_si256(), crs = _mm256_setzero_si256(), pairs = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 16) {
+      const __m256i v = loadUnits(data, i);
+      const __m256i next = loadUnits(data, i + 1);
+      const __m256i isCr = _mm256_cmpeq_epi16(v, cr);
+      lfs = _mm256_sub_epi16(lfs, _mm256_cmpeq_epi16(v, lf));
+      crs = _mm256_sub_epi16(crs, isCr);
+      pairs = _mm256_sub_epi16(pairs, _mm256_and_si256(isCr, _mm256_cmpeq_epi16(next, lf)));
+    }
+    total.lineFeeds = addUnitCounters(total.lineFeeds, lfs);
+    total.carriageReturns = addUnitCounters(total.carriageReturns, crs);
+    total.crLfPairs = addUnitCounters(total.crLfPairs, pairs);
+  }
+  return plus(total, portableKernels().countUnitLineBytes(data + 2 * i, units - i, order));
+}
+
+// As expandLineFeedsAvx2, with a CR unit before each LF unit; the loop stops 32 units before the end.
+PELKAVORSIN_AVX2 std::size_t expandUnitLineFeedsAvx2(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  const __m256i lf = unitsOf(order.lineFeed);
+  char* out = dst;
+  std::size_t i = 0;
+  for (; i + 32 <= units; i += 16) {
+    const __m256i v = loadUnits(src, i);
+    // Two mask bits a unit; each LF unit is taken at its first bit and both are cleared.
+    auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, lf)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    char* shifted = out;
+    while (lfs != 0) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
+      lfs &= ~(3u << at);
+      std::memcpy(shifted + at, &order.carriageReturn, 2);
+      shifted += 2;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i + at)));
+    }
+    out = shifted + 32;
+  }
+  return static_cast<std::size_t>(out - dst) +
+         portableKernels().expandUnitLineFeeds(src + 2 * i, units - i, out, order);
+}
+
+constexpr Kernels kAvx2 = {
+    "avx2",        markBlockAvx2,          countLineFeedsAvx2,     countLineBytesAvx2,     expandLineFeedsAvx2,
+    markUnitsAvx2, countUnitLineFeedsAvx2, countUnitLineBytesAvx2, expandUnitLineFeedsAvx2};
 
 // ---- AVX-512: 32 bytes expanded into 64 in one instruction.
 
@@ -167,9 +282,40 @@ PELKAVORSIN_AVX512 std::size_t expandLineFeedsAvx512(const char* src, std::size_
   return static_cast<std::size_t>(out - dst);
 }
 
+// The 32 output slots of 16 input units with LFs at lfs, as slotsOf() does for bytes.
+PELKAVORSIN_AVX512 std::uint32_t unitSlotsOf(std::uint32_t lfs) {
+  constexpr std::uint32_t kOwnSlots = 0xAAAAAAAAu, kCrSlots = 0x55555555u;
+  return _pext_u32(kOwnSlots, kOwnSlots | _pdep_u32(lfs, kCrSlots));
+}
+
+PELKAVORSIN_AVX512 std::size_t expandUnitLineFeedsAvx512(const char* src, std::size_t units, char* dst,
+                                                         UnitOrder order) {
+  const __m256i lf = _mm256_set1_epi16(static_cast<short>(order.lineFeed));
+  const __m512i crs = _mm512_set1_epi16(static_cast<short>(order.carriageReturn));
+  char* out = dst;
+  std::size_t i = 0;
+  for (; i + 16 <= units; i += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+    const std::uint32_t lfs = _mm256_cmpeq_epi16_mask(v, lf);
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi16(crs, unitSlotsOf(lfs), _mm512_castsi256_si512(v)));
+    out += 32 + 2 * std::popcount(lfs);
+  }
+  if (i < units) {
+    // The last units under a mask, as in expandLineFeedsAvx512: nothing past the end is read.
+    const __mmask16 valid = static_cast<__mmask16>(_bzhi_u32(~0u, static_cast<unsigned>(units - i)));
+    const __m256i v = _mm256_maskz_loadu_epi16(valid, src + 2 * i);
+    const std::uint32_t lfs = _mm256_mask_cmpeq_epi16_mask(valid, v, lf);
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi16(crs, unitSlotsOf(lfs), _mm512_castsi256_si512(v)));
+    out += 2 * (units - i) + 2 * static_cast<unsigned>(std::popcount(lfs));
+  }
+  return static_cast<std::size_t>(out - dst);
+}
+
 // Counting at 64 bytes a step measured slower here than at 32 (0.102 against 0.095 s for reading
 // and counting 1 GiB), so this set counts with the AVX2 forms.
-constexpr Kernels kAvx512 = {"avx512", markBlockAvx2, countLineFeedsAvx2, countLineBytesAvx2, expandLineFeedsAvx512};
+constexpr Kernels kAvx512 = {
+    "avx512",      markBlockAvx2,          countLineFeedsAvx2,     countLineBytesAvx2,       expandLineFeedsAvx512,
+    markUnitsAvx2, countUnitLineFeedsAvx2, countUnitLineBytesAvx2, expandUnitLineFeedsAvx512};
 
 }  // namespace
 

@@ -29,9 +29,12 @@ const char* afterLineFeeds(const char* from, const char* end, std::uint64_t coun
 const std::size_t TextReader::kBlockSize = std::size_t{128} * 1024;
 const std::size_t TextWriter::kBufferSize = std::size_t{128} * 1024;
 
+// A byte order mark and the byte that tells a UTF-32 mark (FF FE 00 00) from it fit in 4 bytes.
+constexpr std::size_t kMarkBytes = 4;
+
 TextReader::TextReader(std::size_t blockSize)
-    : buffer_(new char[std::max<std::size_t>(blockSize, 1)]), capacity_(std::max<std::size_t>(blockSize, 1)) {
-  next_ = end_ = buffer_.get();
+    : buffer_(new char[std::max<std::size_t>(blockSize, kMarkBytes)]), capacity_(std::max<std::size_t>(blockSize, 1)) {
+  next_ = end_ = blockStart_ = buffer_.get();
 }
 
 TextReader::~TextReader() { close(); }
@@ -42,6 +45,7 @@ int TextReader::open(const std::string& name) {
   if (fd < 0) return -fd;
   attach(fd, sys::isConsole(fd));
   ownsFd_ = true;
+  recogniseTextKind();
   return 0;
 }
 
@@ -52,24 +56,26 @@ void TextReader::attach(int fd, bool isConsole, bool typedText) {
   typedText_ = typedText;
   ctrlZSeen_ = endSeen_ = false;
   readError_ = 0;
-  next_ = end_ = buffer_.get();
+  kind_ = TextKind::kBytes;
+  markWritten_ = hasOddByte_ = oddTail_ = false;
+  next_ = end_ = blockStart_ = buffer_.get();
 }
+
+void TextReader::recogniseTextKind() { kind_ = TextKind::kUndecided; }
 
 int TextReader::close() {
   int error = 0;
   if (fd_ >= 0 && ownsFd_) error = sys::closeFile(fd_);
   fd_ = -1;
   ownsFd_ = false;
-  next_ = end_ = buffer_.get();
+  next_ = end_ = blockStart_ = buffer_.get();
   return error;
 }
 
-bool TextReader::refill() {
-  next_ = end_ = buffer_.get();
-  blockHasCr_ = false;
+bool TextReader::readInto(std::size_t at, std::size_t room, std::size_t& have) {
   if (fd_ < 0 || ctrlZSeen_ || endSeen_ || readError_ != 0) return false;
-  std::int64_t n =
-      typedText_ ? sys::readConsoleText(fd_, buffer_.get(), capacity_) : sys::readSome(fd_, buffer_.get(), capacity_);
+  char* into = buffer_.get() + at;
+  std::int64_t n = typedText_ ? sys::readConsoleText(fd_, into, room - at) : sys::readSome(fd_, into, room - at);
   if (n < 0) {
     readError_ = static_cast<int>(-n);
     return false;
@@ -78,7 +84,31 @@ bool TextReader::refill() {
     endSeen_ = true;
     return false;
   }
-  const auto size = static_cast<std::size_t>(n);
+  have = at + static_cast<std::size_t>(n);
+  return true;
+}
+
+bool TextReader::refill() {
+  next_ = end_ = blockStart_ = buffer_.get();
+  blockHasCr_ = false;
+  blockLineFeeds_ = 0;
+  oddTail_ = false;
+  switch (kind_) {
+    case TextKind::kUndecided:
+      return refillFirst();
+    case TextKind::kUtf16:
+      return refillUnits();
+    default:
+      return refillBytes();
+  }
+}
+
+bool TextReader::refillBytes() {
+  std::size_t have = 0;
+  return readInto(0, capacity_, have) && takeBytes(have);
+}
+
+bool TextReader::takeBytes(std::size_t size) {
   const scan::BlockMarks marks = scan::activeKernels().markBlock(buffer_.get(), size);
   ctrlZSeen_ = marks.textEnd < size;
   blockHasCr_ = marks.hasCarriageReturn;
@@ -87,13 +117,102 @@ bool TextReader::refill() {
   return marks.textEnd > 0;
 }
 
+namespace {
+
+enum class Marked { kNotYet, kBytes, kLittleEndian, kBigEndian };
+
+// What the first `have` bytes of a file mark it as; kNotYet while more bytes could still decide
+// it (unless atEnd: then no more come).
+Marked markedKind(const unsigned char* b, std::size_t have, bool atEnd) {
+  const Marked notYet = atEnd ? Marked::kBytes : Marked::kNotYet;
+  if (have == 0) return notYet;
+  if (b[0] != 0xFF && b[0] != 0xFE) return Marked::kBytes;
+  if (have < 2) return notYet;
+  if (b[0] == 0xFE) return b[1] == 0xFF ? Marked::kBigEndian : Marked::kBytes;
+  if (b[1] != 0xFE) return Marked::kBytes;
+  // FF FE: little-endian UTF-16, unless FF FE 00 00, the mark of UTF-32.
+  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? Marked::kNotYet : Marked::kLittleEndian;
+  if (have < 4) return atEnd ? Marked::kLittleEndian : Marked::kNotYet;
+  return b[3] == 0 ? Marked::kBytes : Marked::kLittleEndian;
+}
+
+}  // namespace
+
+bool TextReader::refillFirst() {
+  // The first read is one the copy needs anyway; more are made only while the bytes so far could
+  // still begin a mark, so a byte file on a pipe is never waited on.
+  const std::size_t room = std::max(capacity_, kMarkBytes);
+  std::size_t have = 0;
+  Marked marked = Marked::kNotYet;
+  while (marked == Marked::kNotYet) {
+    const bool more = readInto(have, room, have);
+    marked = markedKind(reinterpret_cast<const unsigned char*>(buffer_.get()), have, !more);
+  }
+  if (readError_ != 0) return false;
+  if (marked == Marked::kBytes) {
+    kind_ = TextKind::kBytes;
+    return have > 0 && takeBytes(have);
+  }
+  kind_ = TextKind::kUtf16;
+  order_ = scan::unitOrder(marked == Marked::kBigEndian);
+  std::memcpy(mark_, buffer_.get(), 2);
+  // The mark is no part of the text: line 1 begins after it.
+  have -= 2;
+  std::memmove(buffer_.get(), buffer_.get() + 2, have);
+  if (have >= 2) return takeUnits(have);
+  hasOddByte_ = have == 1;
+  oddByte_ = buffer_[0];
+  return refillUnits();
+}
+
+bool TextReader::refillUnits() {
+  std::size_t have = 0;
+  if (hasOddByte_) {
+    buffer_[0] = oddByte_;
+    have = 1;
+    hasOddByte_ = false;
+  }
+  // A read may end inside a unit: its first byte waits for its partner.
+  const std::size_t room = std::max<std::size_t>(capacity_, 2);
+  while (have < 2 && readInto(have, room, have)) {
+  }
+  if (have >= 2) return takeUnits(have);
+  // The last byte of a file of odd length is one more piece of text, copied as it is.
+  if (have == 1 && readError_ == 0) {
+    end_ = buffer_.get() + 1;
+    oddTail_ = true;
+    return true;
+  }
+  return false;
+}
+
+bool TextReader::takeUnits(std::size_t size) {
+  const std::size_t units = size / 2;
+  if (size % 2 != 0) {
+    hasOddByte_ = true;
+    oddByte_ = buffer_[size - 1];
+  }
+  const scan::BlockMarks marks = scan::activeKernels().markUnits(buffer_.get(), units, order_);
+  if (marks.textEnd < units) {
+    ctrlZSeen_ = true;
+    hasOddByte_ = false;
+  }
+  blockHasCr_ = marks.hasCarriageReturn;
+  blockLineFeeds_ = marks.lineFeeds;
+  end_ = buffer_.get() + 2 * marks.textEnd;
+  return marks.textEnd > 0;
+}
+
 std::uint64_t TextReader::lineFeedsLeft() const {
   // A block not yet begun was counted when it was marked.
-  if (next_ == buffer_.get()) return blockLineFeeds_;
+  if (next_ == blockStart_) return blockLineFeeds_;
   return scan::activeKernels().countLineFeeds(next_, static_cast<std::size_t>(end_ - next_));
 }
 
 std::uint64_t TextReader::skipLines(std::uint64_t count) {
+  // The first read decides the kind of text; none is made for no lines.
+  if (count > 0 && kind_ == TextKind::kUndecided && next_ == end_ && !refill()) return 0;
+  if (kind_ == TextKind::kUtf16) return skipUnitLines(count);
   std::uint64_t skipped = 0;
   bool inLine = false;  // bytes of an unfinished line have been passed over
   while (skipped < count) {
@@ -113,6 +232,11 @@ std::uint64_t TextReader::skipLines(std::uint64_t count) {
 }
 
 std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
+  if (count > 0 && kind_ == TextKind::kUndecided && next_ == end_) {
+    if (isConsole_) out.flush();
+    if (!refill()) return 0;
+  }
+  if (kind_ == TextKind::kUtf16) return copyUnitLines(count, out);
   std::uint64_t copied = 0;
   bool inLine = false;  // bytes of an unfinished line have been copied
   while (copied < count && out.writeError() == 0) {
@@ -168,6 +292,113 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     }
     copied += feeds;
     inLine = stop[-1] != '\n';
+  }
+  return copied;
+}
+
+// ---- UTF-16 text: the same course as for bytes, on 16-bit units.
+
+namespace {
+
+bool isUnit(const char* at, std::uint16_t unit) {
+  std::uint16_t value;
+  std::memcpy(&value, at, 2);
+  return value == unit;
+}
+
+// The first of the units in [from, end) that is unit, or end.
+const char* findUnit(const char* from, const char* end, std::uint16_t unit) {
+  while (from < end && !isUnit(from, unit)) from += 2;
+  return from;
+}
+
+// The position just past the count-th LF unit in [from, end); the units must hold that many.
+const char* afterLineFeedUnits(const char* from, const char* end, std::uint64_t count, std::uint16_t lineFeed) {
+  for (; count > 0; --count) from = findUnit(from, end, lineFeed) + 2;
+  return from;
+}
+
+}  // namespace
+
+std::uint64_t TextReader::unitLineFeedsLeft() const {
+  if (next_ == blockStart_) return blockLineFeeds_;
+  return scan::activeKernels().countUnitLineFeeds(next_, static_cast<std::size_t>(end_ - next_) / 2, order_);
+}
+
+void TextReader::leadWithMark(TextWriter& out) {
+  if (markWritten_) return;
+  out.writeFileBytes(std::string_view(mark_, 2));
+  markWritten_ = true;
+}
+
+std::uint64_t TextReader::skipUnitLines(std::uint64_t count) {
+  std::uint64_t skipped = 0;
+  bool inLine = false;  // units of an unfinished line have been passed over
+  while (skipped < count) {
+    if (next_ == end_ && !refill()) return skipped + (inLine ? 1 : 0);
+    const std::uint64_t wanted = count - skipped;
+    const std::uint64_t feeds = oddTail_ ? 0 : unitLineFeedsLeft();
+    if (feeds < wanted) {
+      skipped += feeds;
+      inLine = oddTail_ || !isUnit(end_ - 2, order_.lineFeed);
+      next_ = end_;
+    } else {
+      next_ = afterLineFeedUnits(next_, end_, wanted, order_.lineFeed);
+      skipped = count;
+    }
+  }
+  return skipped;
+}
+
+std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
+  std::uint64_t copied = 0;
+  bool inLine = false;  // units of an unfinished line have been copied
+  const scan::Kernels& kernels = scan::activeKernels();
+  while (copied < count && out.writeError() == 0) {
+    if (next_ == end_) {
+      if (isConsole_) out.flush();
+      if (!refill()) return copied + (inLine ? 1 : 0);
+    }
+    leadWithMark(out);
+    if (oddTail_) {
+      out.writeFileBytes(std::string_view(next_, 1));
+      next_ = end_;
+      inLine = true;
+      continue;
+    }
+    const std::uint64_t wanted = count - copied;
+    const char* stop = end_;
+    std::uint64_t feeds;
+    bool alreadyInFileForm;
+    if (!blockHasCr_) {
+      feeds = unitLineFeedsLeft();
+      if (feeds >= wanted) {
+        stop = afterLineFeedUnits(next_, end_, wanted, order_.lineFeed);
+        feeds = wanted;
+      }
+      alreadyInFileForm = feeds == 0;
+    } else {
+      const auto units = [&](const char* to) { return static_cast<std::size_t>(to - next_) / 2; };
+      scan::LineBytes counts = kernels.countUnitLineBytes(next_, units(end_), order_);
+      if (counts.lineFeeds >= wanted) {
+        stop = afterLineFeedUnits(next_, end_, wanted, order_.lineFeed);
+        counts = kernels.countUnitLineBytes(next_, units(stop), order_);
+      }
+      feeds = counts.lineFeeds;
+      alreadyInFileForm = counts.carriageReturns == feeds && counts.crLfPairs == feeds;
+    }
+    if (alreadyInFileForm) {
+      out.writeFileBytes(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
+      next_ = stop;
+    }
+    // Otherwise each run between CR units, its LF units written as CR LF.
+    while (next_ < stop) {
+      const char* cr = findUnit(next_, stop, order_.carriageReturn);
+      out.writeUnits(std::string_view(next_, static_cast<std::size_t>(cr - next_)), order_);
+      next_ = cr < stop ? cr + 2 : stop;
+    }
+    copied += feeds;
+    inLine = !isUnit(stop - 2, order_.lineFeed);
   }
   return copied;
 }
@@ -291,6 +522,42 @@ void TextWriter::writeExpanded(std::string_view text) {
 }
 
 void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+
+void TextWriter::writeUnits(std::string_view units, scan::UnitOrder order) {
+  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) {
+    writeUnitsExpanded(units, order);
+    return;
+  }
+  char lineEnd[4];
+  std::memcpy(lineEnd, &order.carriageReturn, 2);
+  std::memcpy(lineEnd + 2, &order.lineFeed, 2);
+  const char* from = units.data();
+  const char* end = from + units.size();
+  while (from < end) {
+    const char* lf = findUnit(from, end, order.lineFeed);
+    put(from, static_cast<std::size_t>(lf - from));
+    if (lf == end) break;
+    put(lineEnd, sizeof lineEnd);
+    if (buffering_ == Buffering::kLine) flush();
+    from = lf + 2;
+  }
+  if (buffering_ == Buffering::kNone) flush();
+}
+
+void TextWriter::writeUnitsExpanded(std::string_view units, scan::UnitOrder order) {
+  const scan::Kernels& kernels = scan::activeKernels();
+  while (!units.empty() && writeError_ == 0 && fd_ >= 0) {
+    std::size_t room = capacity_ - used_;
+    if (room < kExpandMinimum) {
+      if (!flush()) break;
+      room = capacity_;
+    }
+    // A quarter of the room in units: every unit might be an LF.
+    const std::size_t take = std::min(units.size() / 2, room / 4);
+    used_ += kernels.expandUnitLineFeeds(units.data(), take, buffer_.get() + used_, order);
+    units.remove_prefix(2 * take);
+  }
+}
 
 bool TextWriter::flush() {
   if (writeError_ != 0) return false;

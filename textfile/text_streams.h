@@ -1,6 +1,9 @@
 // Text files in the Windows console convention: lines end in CR LF, a Ctrl-Z byte ends the text.
 // TextReader drops every CR and stops at the first 0x1A; TextWriter writes every LF as CR LF.
 // Inside the program a line ends with a single LF. Bytes are bytes: zero bytes are plain data.
+// An input file that begins with a UTF-16 byte order mark (FF FE, but not FF FE 00 00, which marks
+// UTF-32; or FE FF) is UTF-16 text instead: the same conventions hold for its 16-bit units in its
+// byte order, and the copy is UTF-16 text in that order, led by the mark.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "textfile/line_scan.h"
 
 namespace pelkavorsin {
 
@@ -23,9 +28,16 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens an existing file for reading. Returns 0, or the errno of the failure (a directory
-  // gives EISDIR). The stream is then not open.
+  // Opens an existing file for reading, as text of the kind its first bytes mark (see
+  // recogniseTextKind()). Returns 0, or the errno of the failure (a directory gives EISDIR). The
+  // stream is then not open.
   int open(const std::string& name);
+
+  // Reads the data as the text its first bytes mark: UTF-16 after a byte order mark, bytes
+  // otherwise. The mark is looked at by the first read that skipLines() or copyLines() needs
+  // anyway, and no more bytes are waited for than the mark needs. For a stream just opened or
+  // attached; attach() alone reads bytes.
+  void recogniseTextKind();
 
   // Reads from a descriptor that stays open after close() (standard input). isConsole: the
   // descriptor is a terminal, which copyLines() waits on line by line (see there). typedText: it
@@ -36,14 +48,15 @@ class TextReader {
   bool readsTypedText() const { return typedText_; }
 
   // Passes over the next count lines. A line runs up to and including its LF, however long, or
-  // is the last run of data when that has no LF. Returns the lines passed over; fewer than count
-  // only when the data ended or a read failed. Reads no block beyond the one holding the last
-  // line's end.
+  // is the last run of data when that has no LF (in UTF-16 text, a last odd byte is part of the
+  // data). Returns the lines passed over; fewer than count only when the data ended or a read
+  // failed. Reads no block beyond the one holding the last line's end.
   std::uint64_t skipLines(std::uint64_t count);
 
   // Copies the next count lines, converted, to out; stops early when the data end, a read fails
   // or out has failed. Returns the lines copied, a last line without LF included. When this
   // stream reads a terminal, out is written out before every fetch, so what it holds shows first.
+  // From UTF-16 text, the first line copied is led by the text's byte order mark.
   std::uint64_t copyLines(std::uint64_t count, TextWriter& out);
 
   // The next character of the converted data, without taking it; -1 at the end of the data.
@@ -58,15 +71,34 @@ class TextReader {
   int close();
 
  private:
+  enum class TextKind { kUndecided, kBytes, kUtf16 };
+
   // Fetches the next block when the buffer is used up. False when no data came.
   bool refill();
+  // The first read: decides the kind of text from its first bytes, then takes them as a block.
+  bool refillFirst();
+  bool refillBytes();
+  bool refillUnits();
+  // Takes size bytes at the start of the buffer as the next block of bytes, or of units.
+  bool takeBytes(std::size_t size);
+  bool takeUnits(std::size_t size);
+  // Reads into the buffer at `at`, up to `room` bytes in all; false, with the end or the failure
+  // noted, when nothing came.
+  bool readInto(std::size_t at, std::size_t room, std::size_t& have);
   // The LFs in [next_, end_).
   std::uint64_t lineFeedsLeft() const;
+  // skipLines() and copyLines() for UTF-16 text.
+  std::uint64_t skipUnitLines(std::uint64_t count);
+  std::uint64_t copyUnitLines(std::uint64_t count, TextWriter& out);
+  std::uint64_t unitLineFeedsLeft() const;
+  // Writes the byte order mark to out, once.
+  void leadWithMark(TextWriter& out);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
-  const char* next_ = nullptr;  // first byte not yet delivered
-  const char* end_ = nullptr;   // end of the data in the buffer (cut at a 0x1A)
+  const char* next_ = nullptr;        // first byte not yet delivered
+  const char* end_ = nullptr;         // end of the data in the buffer (cut at a 0x1A)
+  const char* blockStart_ = nullptr;  // where the block that was marked begins
   int fd_ = -1;
   bool ownsFd_ = false;
   bool isConsole_ = false;
@@ -76,6 +108,14 @@ class TextReader {
   bool blockHasCr_ = false;           // the block in the buffer holds a CR
   std::uint64_t blockLineFeeds_ = 0;  // and this many LFs
   int readError_ = 0;
+  TextKind kind_ = TextKind::kBytes;
+  // UTF-16 text: its byte order, its mark, and a byte whose partner has not been read yet.
+  scan::UnitOrder order_ = {};
+  char mark_[2] = {};
+  bool markWritten_ = false;
+  bool hasOddByte_ = false;
+  char oddByte_ = 0;
+  bool oddTail_ = false;  // the block is the last byte of a file of odd length
 
   friend class TextWriter;
 };
@@ -117,9 +157,12 @@ class TextWriter {
   // more is written; the failure is kept for writeError().
   void writeText(std::string_view text);
 
-  // Writes bytes that are already in the file's form (every line end CR LF), unchanged. Only for
-  // block buffering, which looks at no byte.
+  // Writes bytes that are already in the file's form (every line end CR LF), unchanged. Nothing
+  // looks at them: a terminal gets them when the buffer is written out.
   void writeFileBytes(std::string_view bytes);
+
+  // Writes UTF-16 units (2 bytes each, in the byte order of order), each LF unit as CR LF units.
+  void writeUnits(std::string_view units, scan::UnitOrder order);
 
   Buffering buffering() const { return buffering_; }
 
@@ -146,8 +189,9 @@ class TextWriter {
   void put(const char* data, std::size_t size);
   // Hands bytes to the file: the console stream's through the console's own writing.
   int writeOut(const char* data, std::size_t size) const;
-  // writeText() for block buffering: each piece converted straight into the buffer.
+  // writeText() and writeUnits() for block buffering: converted straight into the buffer.
   void writeExpanded(std::string_view text);
+  void writeUnitsExpanded(std::string_view units, scan::UnitOrder order);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
