@@ -306,7 +306,7 @@ PELKAVORSIN_AVX512 std::size_t expandUnitLineFeedsAvx512(const char* src, std::s
     const __m256i v = _mm256_maskz_loadu_epi16(valid, src + 2 * i);
     const std::uint32_t lfs = _mm256_mask_cmpeq_epi16_mask(valid, v, lf);
     _mm512_storeu_si512(out, _mm512_mask_expand_epi16(crs, unitSlotsOf(lfs), _mm512_castsi256_si512(v)));
-    out += 2 * (units - i) + 2 * static_cast<unsigned>(std::popcount(lfs));
+    out += 2 * (units - i + static_cast<std::size_t>(std::popcount(lfs)));
   }
   return static_cast<std::size_t>(out - dst);
 }
