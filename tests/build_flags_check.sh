@@ -4,7 +4,7 @@
 # distributions' default), and for 32-bit x86 twice, with -m32 in CXXFLAGS and in CXX (as an
 # i386 chroot on an x86-64 machine is). Every build runs the bundled example and must give its
 # bytes; the 32-bit ones under qemu-i386, since this machine's kernel may not run 32-bit programs.
-# Needs dpkg-dev, g++-multilib and qemu-user.
+# Needs dpkg-dev, g++-12-multilib and qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=build-flags
@@ -44,8 +44,17 @@ runs_example fortify3
 
 # Large-file support must hold on 32-bit systems too; the program refuses to compile without it.
 # The scanning kernels follow what the compiler targets, however the flag reaches it.
-build m32 "-m32" "-m32" -DPELKAVORSIN_WERROR=ON
-CXX="g++ -m32" build cxx-m32 "" "" -DPELKAVORSIN_WERROR=ON
+# Debian's g++-multilib, which links asm/ to where "g++ -m32" looks for it, conflicts with the
+# cross compilers that CI also installs; without it the 32-bit builds find the kernel's headers
+# for both word sizes through a folder of their own.
+asm=""
+if [ ! -e /usr/include/asm ]; then
+  mkdir -p "$root/m32-include"
+  ln -sfn "/usr/include/$(gcc -print-multiarch)/asm" "$root/m32-include/asm"
+  asm="-isystem $PWD/$root/m32-include"
+fi
+build m32 "-m32 $asm" "-m32" -DPELKAVORSIN_WERROR=ON
+CXX="g++ -m32" build cxx-m32 "$asm" "" -DPELKAVORSIN_WERROR=ON
 for name in m32 cxx-m32; do
   file "$root/$name/pelkavorsin" | grep -q "ELF 32-bit" || fail "$name did not make a 32-bit program"
   grep -q "line_scan_plain" "$root/$name/build.ninja" || fail "$name did not choose the portable kernels"

@@ -58,7 +58,7 @@ std::string lines(int from, int to) {
 
 void runCases(const std::vector<RunCase>& cases) {
   for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingOtherBuild()) continue;
+    if (c.posixOnly && testing::testingWindowsBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", c.input);
@@ -150,7 +150,7 @@ TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
 // through /dev/fd) is reported as not created and keeps its bytes: nothing is copied in front of
 // what it held.
 TEST(ProgramTest, AnOutputThatCannotBeEmptiedIsNotCreated) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "Wine does not reach the memory file through /dev/fd";
+  if (testing::testingWindowsBuild()) GTEST_SKIP() << "Wine does not reach the memory file through /dev/fd";
   const std::string old = "old output\r\n";
   const int sealed = ::memfd_create("sealed", MFD_ALLOW_SEALING);
   ASSERT_GE(sealed, 0);
@@ -197,7 +197,7 @@ TEST(ProgramTest, ReportsALostStandardOutput) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingOtherBuild()) continue;
+    if (c.posixOnly && testing::testingWindowsBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", kTenLines);
@@ -252,7 +252,7 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingOtherBuild()) continue;
+    if (c.posixOnly && testing::testingWindowsBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", kTenLines);
@@ -272,7 +272,7 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
 // Show that /dev/stdout on a pipe is no file to protect: the lines go into the pipe, ahead of the
 // messages, which a redirected standard output holds back until the end.
 TEST(ProgramTest, CopiesIntoStandardOutputOnAPipe) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "Windows has no /dev/stdout";
+  if (testing::testingWindowsBuild()) GTEST_SKIP() << "Windows has no /dev/stdout";
   TempDir dir;
   writeFile(dir / "in.txt", kTenLines);
   auto run = runPelkavorsin(dir.path(), {"in.txt", "/dev/stdout", "2", "3"});
@@ -282,7 +282,7 @@ TEST(ProgramTest, CopiesIntoStandardOutputOnAPipe) {
 
 // Show that a standard output that works leaves standard error empty.
 TEST(ProgramTest, WritesNothingToStandardErrorWhenAllIsWell) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "Wine writes its own notes to standard error";
+  if (testing::testingWindowsBuild()) GTEST_SKIP() << "Wine writes its own notes to standard error";
   TempDir dir;
   writeFile(dir / "in.txt", kTenLines);
   testing::RunOptions options;
@@ -444,7 +444,7 @@ TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
   const std::string notFound = "\r\nInputfile '" + missing128 + "' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
   // Under Wine a name past 255 bytes cannot be created (Linux holds names to 255 bytes), so the
   // name is that of a missing input: "nicht gefunden" shows that the limit let it pass.
-  const bool windows = testing::testingOtherBuild();
+  const bool windows = testing::testingWindowsBuild();
   // clang-format off
   runCases({
       {"132 characters in 260 bytes", {missing128, "out.txt", "1", "1"}, "a\n", {}, "",
@@ -461,7 +461,7 @@ TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
 // Show that a name piped into the dialogue in the legacy ANSI code page (as older scripts write
 // names) still names its file on Windows, where names are now UTF-8; on POSIX it stays bytes.
 TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
-  if (!testing::testingOtherBuild()) GTEST_SKIP() << "a Windows conversion; POSIX names are bytes";
+  if (!testing::testingWindowsBuild()) GTEST_SKIP() << "a Windows conversion; POSIX names are bytes";
   // clang-format off
   runCases({
       {"a Windows-1252 name", {}, "", {}, "Pr\xfc" "fung.txt out.txt 3 4\n",
@@ -505,7 +505,7 @@ TEST(ProgramTest, CopiesUtf16Text) {
     });
     // clang-format on
   }
-  if (testing::testingOtherBuild()) return;  // the FIFO needs POSIX
+  if (testing::testingWindowsBuild()) return;  // the FIFO needs POSIX
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   const std::string whole = powerShellText(false, 1, 9);
@@ -528,7 +528,7 @@ TEST(ProgramTest, CopiesUtf16Text) {
 
 // Show that a file whose reported size is 0 but which holds text (as under /proc) is read to its end.
 TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs /proc";
+  if (testing::testingWindowsBuild()) GTEST_SKIP() << "needs /proc";
   auto text = readFile("/proc/filesystems");
   ASSERT_TRUE(text && !text->empty());
   std::string expected;
@@ -549,7 +549,7 @@ struct FifoCase {
 // Show that a FIFO as input is never waited on for more than the range needs: not for lines past
 // it, not for a byte order mark that the first bytes already rule out, and not at all for no line.
 TEST(ProgramTest, StopsReadingAfterTheRange) {
-  if (testing::testingOtherBuild()) GTEST_SKIP() << "needs a FIFO";
+  if (testing::testingWindowsBuild()) GTEST_SKIP() << "needs a FIFO";
   // clang-format off
   const FifoCase cases[] = {
       {"lines past the range", "a\nb\nc\n", {"fifo", "out.txt", "2", "3"}, "b\r\nc\r\n"},

@@ -290,7 +290,7 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingOtherBuild()) continue;
+    if (c.posixOnly && testing::testingWindowsBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", text);

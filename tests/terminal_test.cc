@@ -157,7 +157,7 @@ const std::string kSameNameOnScreen = "Inputfile = Outputfile !Programmabbruch";
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::testingOtherBuild()) GTEST_SKIP() << "the terminal tests are for the POSIX build";
+    if (testing::testingWindowsBuild()) GTEST_SKIP() << "the terminal tests are for the POSIX build";
   }
 };
 
@@ -342,7 +342,7 @@ std::string visibleText(const std::string& raw) {
 class WineConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::testingOtherBuild()) GTEST_SKIP() << "runs the Windows build under Wine";
+    if (!testing::testingWindowsBuild()) GTEST_SKIP() << "runs the Windows build under Wine";
   }
   static constexpr auto kWineTimeout = 30s;
 

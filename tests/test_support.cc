@@ -42,15 +42,31 @@ std::optional<std::string> readFile(const std::string& path) {
   return bytes.str();
 }
 
-bool testingOtherBuild() { return std::getenv("PELKAVORSIN_COMMAND") != nullptr; }
+namespace {
+
+std::vector<std::string> words(const char* text) {
+  std::vector<std::string> all;
+  std::istringstream split(text);
+  for (std::string word; split >> word;) all.push_back(word);
+  return all;
+}
+
+// A program of this build, started through the build's emulator if it has one.
+std::vector<std::string> emulated(const std::string& program) {
+  std::vector<std::string> command = words(PELKAVORSIN_EMULATOR);
+  command.push_back(program);
+  return command;
+}
+
+}  // namespace
+
+bool testingWindowsBuild() { return std::getenv("PELKAVORSIN_COMMAND") != nullptr; }
+
+bool testingUnderEmulation() { return !testingWindowsBuild() && !words(PELKAVORSIN_EMULATOR).empty(); }
 
 std::vector<std::string> programCommand() {
   const char* command = std::getenv("PELKAVORSIN_COMMAND");
-  if (command == nullptr) return {PELKAVORSIN_BINARY};
-  std::vector<std::string> words;
-  std::istringstream split(command);
-  for (std::string word; split >> word;) words.push_back(word);
-  return words;
+  return command != nullptr ? words(command) : emulated(PELKAVORSIN_BINARY);
 }
 
 namespace {
@@ -58,7 +74,7 @@ namespace {
 // The words that start the program of options: the program under test, or another one named.
 std::vector<std::string> commandFor(const RunOptions& options) {
   if (!options.command.empty()) return options.command;
-  if (options.program != PELKAVORSIN_BINARY) return {options.program};
+  if (options.program != PELKAVORSIN_BINARY) return emulated(options.program);
   return programCommand();
 }
 
@@ -74,6 +90,12 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   std::vector<std::string> env(options.env);
+  // A library to preload belongs to the emulated program, not to the emulator itself.
+  if (testingUnderEmulation()) {
+    for (auto& e : env) {
+      if (e.rfind("LD_PRELOAD=", 0) == 0) e = "QEMU_SET_ENV=" + e;
+    }
+  }
 
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -152,7 +174,7 @@ RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>&
   // Connection reset by peer") before the program runs. The program always writes its banner
   // first, so a failed run without a single byte of output never reached it: start it again.
   // Only output into the pipe tells that.
-  for (int retry = 0; retry < 2 && testingOtherBuild() && options.stdoutTo == OutputTo::kPipe && result.out.empty() &&
+  for (int retry = 0; retry < 2 && testingWindowsBuild() && options.stdoutTo == OutputTo::kPipe && result.out.empty() &&
                       result.status != 0 && !result.timedOut;
        ++retry) {
     std::fprintf(stderr, "the program did not start (status %d); starting it again\n", result.status);

@@ -26,12 +26,17 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 
-// True when the runs go to another build of the program, named by the environment variable
+// True when the runs go to the Windows build, named by the environment variable
 // PELKAVORSIN_COMMAND (for instance "/usr/lib/wine/wine64 /path/pelkavorsin.exe"). Cases that
 // only make sense on POSIX (devices, FIFOs, /proc, file names Windows forbids) are then skipped.
-bool testingOtherBuild();
+bool testingWindowsBuild();
 
-// The words that start the program under test: PELKAVORSIN_COMMAND's, or the native program.
+// True when this is a cross build whose programs run under an emulator (qemu-user): a POSIX
+// build, tested in full, only slower.
+bool testingUnderEmulation();
+
+// The words that start the program under test: PELKAVORSIN_COMMAND's, or the program of this
+// build, after its emulator's words if it has one.
 std::vector<std::string> programCommand();
 
 // Where a run's standard output goes.
