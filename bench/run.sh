@@ -142,18 +142,23 @@ for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-
     if not os.path.exists(path):
         print(f"\n{name}: not measured")
         continue
-    rows = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+    results = json.load(open(path))["results"]
+    rows = {r["command"]: r["median"] for r in results}
+    # The whole-file rows also show where the time goes: user space against the kernel (means).
+    split = {r["command"]: (r.get("user"), r.get("system")) for r in results} if name.startswith("S2") else {}
     base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf", "S2-utf16") else name
     file_kind = name.split("-")[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
     kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE"}
     print(f"\n{name}: {titles.get(base, base)}" + (f" ({kinds.get(file_kind, file_kind)} file)" if file_kind else ""))
     fastest = min((v for k, v in rows.items() if k in peers), default=None)
-    print(f"  {'command':<24}{'median s':>10}{'/ wc -l':>10}{'/ cat':>10}{'/ best peer':>13}")
+    extra = f"{'user s':>10}{'sys s':>10}" if split else ""
+    print(f"  {'command':<24}{'median s':>10}{'/ wc -l':>10}{'/ cat':>10}{'/ best peer':>13}{extra}")
     for cmd, t in rows.items():
         def ratio(ref):
             return f"{t / rows[ref]:.2f}" if ref in rows and rows[ref] > 0 else "-"
         peer = f"{t / fastest:.2f}" if fastest else "-"
-        print(f"  {cmd:<24}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}")
+        times = "".join(f"{v:>10.4f}" if v is not None else f"{'-':>10}" for v in split.get(cmd, ())) if split else ""
+        print(f"  {cmd:<24}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}{times}")
 print("\nfloor of the whole LF file copy (bench/scan_floor)")
 print(open(os.path.join(folder, "floor.txt")).read().rstrip())
 print("\npeak memory (max RSS) of single runs")
