@@ -506,14 +506,15 @@ void TextWriter::writeText(std::string_view text) {
   if (buffering_ == Buffering::kNone) flush();
 }
 
+std::size_t TextWriter::expansionRoom() {
+  if (writeError_ != 0 || fd_ < 0) return 0;
+  if (capacity_ - used_ < kExpandMinimum && !flush()) return 0;
+  return capacity_ - used_;
+}
+
 void TextWriter::writeExpanded(std::string_view text) {
   const scan::Kernels& kernels = scan::activeKernels();
-  while (!text.empty() && writeError_ == 0 && fd_ >= 0) {
-    std::size_t room = capacity_ - used_;
-    if (room < kExpandMinimum) {
-      if (!flush()) break;
-      room = capacity_;
-    }
+  for (std::size_t room; !text.empty() && (room = expansionRoom()) > 0;) {
     // Half the room: every byte might be an LF.
     const std::size_t take = std::min(text.size(), room / 2);
     used_ += kernels.expandLineFeeds(text.data(), take, buffer_.get() + used_);
@@ -546,12 +547,7 @@ void TextWriter::writeUnits(std::string_view units, scan::UnitOrder order) {
 
 void TextWriter::writeUnitsExpanded(std::string_view units, scan::UnitOrder order) {
   const scan::Kernels& kernels = scan::activeKernels();
-  while (!units.empty() && writeError_ == 0 && fd_ >= 0) {
-    std::size_t room = capacity_ - used_;
-    if (room < kExpandMinimum) {
-      if (!flush()) break;
-      room = capacity_;
-    }
+  for (std::size_t room; units.size() >= 2 && (room = expansionRoom()) > 0;) {
     // A quarter of the room in units: every unit might be an LF.
     const std::size_t take = std::min(units.size() / 2, room / 4);
     used_ += kernels.expandUnitLineFeeds(units.data(), take, buffer_.get() + used_, order);

@@ -191,6 +191,9 @@ class TextWriter {
   int writeOut(const char* data, std::size_t size) const;
   // writeText() and writeUnits() for block buffering: converted straight into the buffer.
   void writeExpanded(std::string_view text);
+  // The room for the next expansion, the buffer written out first when less than its minimum is
+  // left; 0 after a failure.
+  std::size_t expansionRoom();
   void writeUnitsExpanded(std::string_view units, scan::UnitOrder order);
 
   std::unique_ptr<char[]> buffer_;
