@@ -17,13 +17,15 @@ version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.
 deb="$build/pelkavorsin_${version}_amd64.deb"
 tgz="$build/pelkavorsin-${version}-Linux.tar.gz"
 [ -f "$deb" ] && [ -f "$tgz" ] || fail "cpack made no $deb or $tgz"
-tar -tzf "$tgz" | grep -q "bin/pelkavorsin$" || fail "the .tar.gz holds no bin/pelkavorsin"
-tar -tzf "$tgz" | grep -q "share/man/man1/pelkavorsin.1.gz$" || fail "the .tar.gz holds no manual page"
+tar -tzf "$tgz" | grep "bin/pelkavorsin$" >/dev/null || fail "the .tar.gz holds no bin/pelkavorsin"
+tar -tzf "$tgz" | grep "share/man/man1/pelkavorsin.1.gz$" >/dev/null || fail "the .tar.gz holds no manual page"
 # The licence travels with every artefact: Debian's copyright file holds its full text.
+# (Under pipefail a grep -q that stops reading early may end the writer with SIGPIPE and fail the
+# pipeline, so the greps here read their input to its end.)
 licence="Permission is hereby granted, free of charge"
-tar -xzOf "$tgz" --wildcards '*/share/doc/pelkavorsin/copyright' | grep -q "$licence" ||
+tar -xzOf "$tgz" --wildcards '*/share/doc/pelkavorsin/copyright' | grep "$licence" >/dev/null ||
   fail "the .tar.gz holds no licence"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelkavorsin/copyright | grep -q "$licence" ||
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelkavorsin/copyright | grep "$licence" >/dev/null ||
   fail "the .deb holds no licence"
 
 echo "== lintian"
@@ -42,7 +44,7 @@ cmp "$work/auszug.txt" "$work/expected.txt" || fail "the installed program wrote
 printf 'Schreibt zusammenhaengende Zeilen aus einem File in ein neues.\r\nOutpufile '"'"'auszug.txt'"'"' angelegt.\r\n\r\n\r\nErgebnisse in File auszug.txt geschrieben.\r\n' >"$work/expected-stdout.bin"
 cmp "$work/stdout.bin" "$work/expected-stdout.bin" || fail "the installed program wrote other messages"
 [ "$(man -w pelkavorsin)" = /usr/share/man/man1/pelkavorsin.1.gz ] || fail "man -w does not find the page"
-man -P cat pelkavorsin 2>/dev/null | grep -q "Outpufile" || fail "man does not show the page"
+man -P cat pelkavorsin 2>/dev/null | grep "Outpufile" >/dev/null || fail "man does not show the page"
 dpkg --purge pelkavorsin >/dev/null
 for f in $files; do [ ! -e "$f" ] || fail "$f is left after removal"; done
 [ ! -e /usr/share/doc/pelkavorsin ] || fail "/usr/share/doc/pelkavorsin is left after removal"
