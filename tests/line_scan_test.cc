@@ -26,7 +26,15 @@ scan::LineBytes model(const std::string& text) {
 scan::BlockMarks marksModel(const std::string& text) {
   scan::BlockMarks marks;
   marks.textEnd = std::min(text.find('\x1a'), text.size());
-  marks.hasCarriageReturn = text.substr(0, marks.textEnd).find('\r') != std::string::npos;
+  const std::string textPart = text.substr(0, marks.textEnd);
+  marks.hasCarriageReturn = textPart.find('\r') != std::string::npos;
+  marks.lineFeeds = static_cast<std::uint64_t>(std::count(textPart.begin(), textPart.end(), '\n'));
+  // Paired: every CR right before an LF, every LF right after a CR.
+  marks.crLfPaired = true;
+  for (std::size_t i = 0; i < textPart.size(); ++i) {
+    if (textPart[i] == '\r' && (i + 1 == textPart.size() || textPart[i + 1] != '\n')) marks.crLfPaired = false;
+    if (textPart[i] == '\n' && (i == 0 || textPart[i - 1] != '\r')) marks.crLfPaired = false;
+  }
   return marks;
 }
 
@@ -56,11 +64,34 @@ std::vector<std::string> texts() {
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += std::string(static_cast<std::size_t>(i % 97), 'l') + "\r\n";
   all.push_back(lines);
+  // Each random text once more without CR and Ctrl-Z (an LF file, which the one-pass expansion
+  // converts to its end), and once more with every LF as CR LF (a CR LF file, paired).
+  const std::size_t generated = all.size();
+  for (std::size_t i = 0; i < generated; ++i) {
+    std::string plain = all[i];
+    std::replace_if(
+        plain.begin(), plain.end(), [](char c) { return c == '\r' || c == '\x1a'; }, 'c');
+    all.push_back(plain);
+    std::string paired;
+    for (char c : plain) paired += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    all.push_back(paired);
+  }
   return all;
 }
 
+// What expandPlainText() does: expands up to the first CR or Ctrl-Z.
+scan::Expansion plainModel(const std::string& text, std::string& expanded) {
+  scan::Expansion done;
+  done.taken = std::min(text.find_first_of("\r\x1a"), text.size());
+  const std::string taken = text.substr(0, done.taken);
+  expanded = expandedModel(taken);
+  done.written = expanded.size();
+  done.lineFeeds = static_cast<std::uint64_t>(std::count(taken.begin(), taken.end(), '\n'));
+  return done;
+}
+
 // Show that every kernel set marks, counts and expands exactly as the models do, whatever the
-// length and the alignment of the data.
+// length and the alignment of the data, in the one-pass forms as well.
 TEST(LineScanTest, EverySetAgreesWithTheModels) {
   const auto kernelSets = scan::kernelsForThisMachine();
   ASSERT_FALSE(kernelSets.empty());
@@ -74,9 +105,14 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
         std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));  // never a null pointer
         std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
         const char* data = input.data() + offset;
-        const scan::BlockMarks marks = kernels->markBlock(data, text.size());
-        ASSERT_EQ(marks.textEnd, marksModel(text).textEnd) << text.size();
-        ASSERT_EQ(marks.hasCarriageReturn, marksModel(text).hasCarriageReturn) << text.size();
+        const scan::BlockMarks expectedMarks = marksModel(text);
+        for (const auto mark : {kernels->markBlock, kernels->markPairedBlock}) {
+          const scan::BlockMarks marks = mark(data, text.size());
+          ASSERT_EQ(marks.textEnd, expectedMarks.textEnd) << text.size();
+          ASSERT_EQ(marks.hasCarriageReturn, expectedMarks.hasCarriageReturn) << text.size();
+          ASSERT_EQ(marks.lineFeeds, expectedMarks.lineFeeds) << text.size();
+        }
+        ASSERT_EQ(kernels->markPairedBlock(data, text.size()).crLfPaired, expectedMarks.crLfPaired) << text;
         const scan::LineBytes expected = model(text);
         ASSERT_EQ(kernels->countLineFeeds(data, text.size()), expected.lineFeeds) << text.size();
         const scan::LineBytes counted = kernels->countLineBytes(data, text.size());
@@ -86,6 +122,12 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
         std::vector<char> out(2 * text.size() + scan::kExpandSlack);
         const std::size_t written = kernels->expandLineFeeds(data, text.size(), out.data());
         ASSERT_EQ(std::string(out.data(), written), expandedModel(text)) << text.size();
+        std::string expanded;
+        const scan::Expansion plain = plainModel(text, expanded);
+        const scan::Expansion done = kernels->expandPlainText(data, text.size(), out.data());
+        ASSERT_EQ(done.taken, plain.taken) << text.size();
+        ASSERT_EQ(done.lineFeeds, plain.lineFeeds) << text.size();
+        ASSERT_EQ(std::string(out.data(), done.written), expanded) << text.size();
       }
     }
   }
@@ -129,6 +171,23 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
   for (int i = 0; i < 1500; ++i)
     lines += std::string(static_cast<std::size_t>(2 * (i % 41)), 'l') + std::string("\r\0\n\0", 4);
   unitTexts.push_back(lines);
+  // Each text once more without CR and Ctrl-Z units, and once more with every LF unit as CR LF
+  // units, in the order the text is read in (below).
+  const std::size_t generated = unitTexts.size();
+  for (std::size_t i = 0; i < generated; ++i) {
+    for (bool big : {false, true}) {
+      const UnitModel model(unitTexts[i], big);
+      std::string plain, paired;
+      for (std::uint16_t u : model.units) {
+        if (u == 0x0D || u == 0x1A) u = 0x63;
+        plain += model.bytesOf(u);
+        if (u == 0x0A) paired += model.bytesOf(0x0D);
+        paired += model.bytesOf(u);
+      }
+      unitTexts.push_back(plain);
+      unitTexts.push_back(paired);
+    }
+  }
   for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
     for (bool big : {false, true}) {
       SCOPED_TRACE(::testing::Message() << kernels->name << (big ? " big-endian" : " little-endian"));
@@ -141,12 +200,22 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
         bool hasCr = false;
         scan::LineBytes expected;
         std::uint64_t feedsBeforeEnd = 0;
-        std::string expanded;
+        std::string expanded, plainExpanded;
+        bool paired = true;
+        scan::Expansion plain;
+        plain.taken = units;
         for (std::size_t i = 0; i < units; ++i) {
           const std::uint16_t u = model.units[i];
           if (i < textEnd) {
             hasCr = hasCr || u == 0x0D;
             feedsBeforeEnd += u == 0x0A;
+            if (u == 0x0D && (i + 1 == textEnd || model.units[i + 1] != 0x0A)) paired = false;
+            if (u == 0x0A && (i == 0 || model.units[i - 1] != 0x0D)) paired = false;
+          }
+          if ((u == 0x0D || u == 0x1A) && plain.taken == units) {
+            plain.taken = i;
+            plain.lineFeeds = expected.lineFeeds;
+            plainExpanded = expanded;
           }
           expected.lineFeeds += u == 0x0A;
           expected.carriageReturns += u == 0x0D;
@@ -154,14 +223,21 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
           if (u == 0x0A) expanded += model.bytesOf(0x0D);
           expanded += model.bytesOf(u);
         }
+        if (plain.taken == units) {
+          plain.lineFeeds = expected.lineFeeds;
+          plainExpanded = expanded;
+        }
         for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
           std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));
           std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
           const char* data = input.data() + offset;
-          const scan::BlockMarks marks = kernels->markUnits(data, units, order);
-          ASSERT_EQ(marks.textEnd, textEnd) << units;
-          ASSERT_EQ(marks.hasCarriageReturn, hasCr) << units;
-          ASSERT_EQ(marks.lineFeeds, feedsBeforeEnd) << units;
+          for (const auto mark : {kernels->markUnits, kernels->markPairedUnits}) {
+            const scan::BlockMarks marks = mark(data, units, order);
+            ASSERT_EQ(marks.textEnd, textEnd) << units;
+            ASSERT_EQ(marks.hasCarriageReturn, hasCr) << units;
+            ASSERT_EQ(marks.lineFeeds, feedsBeforeEnd) << units;
+          }
+          ASSERT_EQ(kernels->markPairedUnits(data, units, order).crLfPaired, paired) << units;
           ASSERT_EQ(kernels->countUnitLineFeeds(data, units, order), expected.lineFeeds) << units;
           const scan::LineBytes counted = kernels->countUnitLineBytes(data, units, order);
           ASSERT_EQ(counted.lineFeeds, expected.lineFeeds) << units;
@@ -170,6 +246,10 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
           std::vector<char> out(4 * units + scan::kExpandSlack);
           const std::size_t written = kernels->expandUnitLineFeeds(data, units, out.data(), order);
           ASSERT_EQ(std::string(out.data(), written), expanded) << units;
+          const scan::Expansion done = kernels->expandPlainUnits(data, units, out.data(), order);
+          ASSERT_EQ(done.taken, plain.taken) << units;
+          ASSERT_EQ(done.lineFeeds, plain.lineFeeds) << units;
+          ASSERT_EQ(std::string(out.data(), done.written), plainExpanded) << units;
         }
       }
     }

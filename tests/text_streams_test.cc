@@ -132,6 +132,127 @@ TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
   scan::chooseKernels(active);
 }
 
+// What a copy of lines skip + 1 to skip + count gives, worked out plainly on the characters of a
+// text (bytes, or UTF-16 units): the text ends at the first Ctrl-Z, every CR is dropped, every LF
+// is written as CR LF. Also the lines copied.
+template <typename Text>
+Text modelCopy(Text text, std::uint64_t skip, std::uint64_t count, std::uint64_t& copied) {
+  text = text.substr(0, text.find(typename Text::value_type{0x1A}));
+  std::erase(text, typename Text::value_type{'\r'});
+  Text out;
+  copied = 0;
+  std::uint64_t line = 0;
+  for (std::size_t pos = 0; pos < text.size() && line < skip + count; ++line) {
+    const std::size_t lf = text.find(typename Text::value_type{'\n'}, pos);
+    const std::size_t end = lf == Text::npos ? text.size() : lf + 1;
+    if (line >= skip) {
+      for (std::size_t i = pos; i < end; ++i) {
+        if (text[i] == '\n') out.push_back('\r');
+        out.push_back(text[i]);
+      }
+      ++copied;
+    }
+    pos = end;
+  }
+  return out;
+}
+
+// The bytes of units in a byte order, led by the mark when withMark.
+std::string unitBytes(const std::u16string& units, bool bigEndian, bool withMark) {
+  std::string bytes;
+  for (char16_t u : withMark ? u"\xFEFF" + units : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return bytes;
+}
+
+// Log-like text: lines of 0 to 150 characters from a fixed seed, ended as lineEnd says.
+std::u16string logLines(std::size_t lines, const std::u16string& lineEnd, unsigned seed) {
+  std::u16string text;
+  unsigned state = seed;
+  for (std::size_t i = 0; i < lines; ++i) {
+    state = state * 1103515245u + 12345u;
+    text.append((state >> 16) % 151, static_cast<char16_t>(u'a' + i % 26));
+    text += lineEnd;
+  }
+  return text;
+}
+
+// Show that the one-pass conversion of the blocks of an LF file and the pairing check of the
+// blocks of a CR LF file give exactly what the careful way gives: when a CR, a bare LF or a Ctrl-Z
+// turns up after many plain blocks, when the range ends inside a block, when a long line follows,
+// and when CR LF pairs are cut between blocks; for bytes and UTF-16 text in both orders, with
+// every kernel set, blocks of many sizes and buffers that take the conversion in place.
+TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
+  const std::u16string lf = logLines(300, u"\n", 1), crLf = logLines(300, u"\r\n", 2);
+  const std::u16string moreLf = logLines(100, u"\n", 3), moreCrLf = logLines(100, u"\r\n", 4);
+  const struct {
+    const char* name;
+    std::u16string text;
+  } texts[] = {
+      {"lf file", lf},
+      {"lf file, a cr in a late line", lf + u"x\ry\n" + moreLf},
+      {"lf file, a crlf line, then lf again", lf + u"x\r\n" + moreLf},
+      {"lf file, ctrl-z late", lf + u"end\n\x1A" + moreLf},
+      {"lf file, a long line, then lf again", lf + std::u16string(5000, u'L') + u"\n" + moreLf},
+      {"crlf file", crLf},
+      {"crlf file, a bare lf line late", crLf + u"bare\n" + moreCrLf},
+      {"crlf file, a lone cr late", crLf + u"lo\rne\r\n" + moreCrLf},
+      {"crlf file, crs doubled late", crLf + u"two\r\r\n" + moreCrLf},
+      {"crlf file, ctrl-z after a cr", crLf + u"end\r\x1A\n" + moreCrLf},
+      {"crlf file ending in a cr", crLf + u"last\r"},
+      {"crlf file, ctrl-z, then crs", crLf + u"end\x1A" + std::u16string(300, u'\r') + u"\nafter\r\n"},
+      {"lf file turning crlf", lf + crLf},
+      {"crlf file turning lf", crLf + lf},
+  };
+  const std::uint64_t ranges[][2] = {{0, 1000}, {5, 40}, {150, 1}, {20, 370}, {399, 5}};
+  const std::size_t kBlocks[] = {64, 100, 1001, 4096}, kBuffers[] = {256, 131072};
+  const scan::Kernels& active = scan::activeKernels();
+  for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
+    scan::chooseKernels(*kernels);
+    for (const auto& t : texts) {
+      for (const int kind : {0, 1, 2}) {  // bytes, UTF-16LE, UTF-16BE
+        std::string input;
+        if (kind == 0) {
+          for (char16_t u : t.text) input.push_back(static_cast<char>(u));
+        } else {
+          input = unitBytes(t.text, kind == 2, true);
+        }
+        TempDir dir;
+        writeFile(dir / "in", input);
+        for (const auto& range : ranges) {
+          std::uint64_t expectedLines = 0;
+          const std::u16string units = modelCopy(t.text, range[0], range[1], expectedLines);
+          std::string expected;
+          if (kind == 0) {
+            for (char16_t u : units) expected.push_back(static_cast<char>(u));
+          } else if (!units.empty()) {
+            expected = unitBytes(units, kind == 2, true);
+          }
+          for (const std::size_t block : kBlocks) {
+            for (const std::size_t buffer : kBuffers) {
+              SCOPED_TRACE(::testing::Message()
+                           << t.name << " kind " << kind << " lines " << range[0] + 1 << "+" << range[1] << " block "
+                           << block << " buffer " << buffer << " kernels " << kernels->name);
+              TextReader reader(block);
+              ASSERT_EQ(reader.open(dir / "in"), 0);
+              TextWriter writer(buffer);
+              ASSERT_EQ(writer.create(dir / "out"), 0);
+              const std::uint64_t skipped = reader.skipLines(range[0]);
+              const std::uint64_t copied = skipped == range[0] ? reader.copyLines(range[1], writer) : 0;
+              ASSERT_EQ(writer.close(), 0);
+              EXPECT_EQ(copied, expectedLines);
+              ASSERT_EQ(readFile(dir / "out"), expected);
+            }
+          }
+        }
+      }
+    }
+  }
+  scan::chooseKernels(active);
+}
+
 // Show that the line counts returned include a last line without LF and stop at the data's end.
 TEST(TextStreamsTest, ReturnsLinesPassedAndCopied) {
   TempDir dir;

@@ -77,7 +77,8 @@ LineBytes countLineBytesPortable(const char* data, std::size_t size) {
   return total;
 }
 
-std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst) {
+// Writes [src, src + size) to dst with every LF as CR LF; adds the LFs to lineFeeds.
+std::size_t expandCounting(const char* src, std::size_t size, char* dst, std::uint64_t& lineFeeds) {
   char* out = dst;
   const char* end = src + size;
   while (src < end) {
@@ -88,9 +89,37 @@ std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst
     if (lf == nullptr) break;
     *out++ = '\r';
     *out++ = '\n';
+    ++lineFeeds;
     src = lf + 1;
   }
   return static_cast<std::size_t>(out - dst);
+}
+
+std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst) {
+  std::uint64_t lineFeeds = 0;
+  return expandCounting(src, size, dst, lineFeeds);
+}
+
+BlockMarks markPairedBlockPortable(const char* data, std::size_t size) {
+  BlockMarks marks = markBlockPortable(data, size);
+  if (marks.hasCarriageReturn) {
+    const LineBytes bytes = countLineBytesPortable(data, marks.textEnd);
+    marks.crLfPaired = bytes.carriageReturns == marks.lineFeeds && bytes.crLfPairs == marks.lineFeeds;
+  } else {
+    marks.crLfPaired = marks.lineFeeds == 0;
+  }
+  return marks;
+}
+
+Expansion expandPlainTextPortable(const char* src, std::size_t size, char* dst) {
+  Expansion done;
+  done.taken = size;
+  for (const char stop : {'\r', '\x1A'}) {
+    const void* at = std::memchr(src, stop, done.taken);
+    if (at != nullptr) done.taken = static_cast<std::size_t>(static_cast<const char*>(at) - src);
+  }
+  done.written = expandCounting(src, done.taken, dst, done.lineFeeds);
+  return done;
 }
 
 // ---- 16-bit units, loaded one by one in the byte order of the host; the order's patterns make
@@ -131,13 +160,16 @@ LineBytes countUnitLineBytesPortable(const char* data, std::size_t units, UnitOr
   return total;
 }
 
-std::size_t expandUnitLineFeedsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
+// Writes the units to dst with every LF unit as CR LF units; adds the LF units to lineFeeds.
+std::size_t expandUnitsCounting(const char* src, std::size_t units, char* dst, UnitOrder order,
+                                std::uint64_t& lineFeeds) {
   char* out = dst;
   for (std::size_t i = 0; i < units; ++i) {
     const std::uint16_t unit = unitAt(src, i);
     if (unit == order.lineFeed) {
       std::memcpy(out, &order.carriageReturn, 2);
       out += 2;
+      ++lineFeeds;
     }
     std::memcpy(out, &unit, 2);
     out += 2;
@@ -145,21 +177,64 @@ std::size_t expandUnitLineFeedsPortable(const char* src, std::size_t units, char
   return static_cast<std::size_t>(out - dst);
 }
 
+std::size_t expandUnitLineFeedsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  std::uint64_t lineFeeds = 0;
+  return expandUnitsCounting(src, units, dst, order, lineFeeds);
+}
+
+BlockMarks markPairedUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
+  BlockMarks marks = markUnitsPortable(data, units, order);
+  marks.crLfPaired = crLfPairedUnitsFrom(data, marks.textEnd, order, false);
+  return marks;
+}
+
+Expansion expandPlainUnitsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  Expansion done;
+  while (done.taken < units && unitAt(src, done.taken) != order.carriageReturn &&
+         unitAt(src, done.taken) != order.ctrlZ) {
+    ++done.taken;
+  }
+  done.written = expandUnitsCounting(src, done.taken, dst, order, done.lineFeeds);
+  return done;
+}
+
 constexpr Kernels kPortable = {"portable",
                                markBlockPortable,
                                countLineFeedsPortable,
                                countLineBytesPortable,
                                expandLineFeedsPortable,
+                               markPairedBlockPortable,
+                               expandPlainTextPortable,
                                markUnitsPortable,
                                countUnitLineFeedsPortable,
                                countUnitLineBytesPortable,
-                               expandUnitLineFeedsPortable};
+                               expandUnitLineFeedsPortable,
+                               markPairedUnitsPortable,
+                               expandPlainUnitsPortable};
 
 const Kernels* gChosen = nullptr;
 
 }  // namespace
 
 const Kernels& portableKernels() { return kPortable; }
+
+bool crLfPairedFrom(const char* data, std::size_t size, bool afterCr) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool isLf = data[i] == '\n';
+    if (isLf != afterCr) return false;
+    afterCr = data[i] == '\r';
+  }
+  return !afterCr;
+}
+
+bool crLfPairedUnitsFrom(const char* data, std::size_t units, UnitOrder order, bool afterCr) {
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint16_t unit = unitAt(data, i);
+    if ((unit == order.lineFeed) != afterCr) return false;
+    afterCr = unit == order.carriageReturn;
+  }
+  return !afterCr;
+}
 
 std::vector<const Kernels*> kernelsForThisMachine() {
   std::vector<const Kernels*> all = {&kPortable};

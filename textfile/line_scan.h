@@ -23,6 +23,17 @@ struct BlockMarks {
   std::size_t textEnd = 0;
   bool hasCarriageReturn = false;
   std::uint64_t lineFeeds = 0;
+  // From markPairedBlock() and markPairedUnits() only: the text is already in the file's form,
+  // every CR directly followed by an LF and every LF directly after a CR.
+  bool crLfPaired = false;
+};
+
+// How far expandPlainText() and expandPlainUnits() got: they convert up to the first CR or
+// Ctrl-Z, which the careful path takes over.
+struct Expansion {
+  std::size_t taken = 0;    // bytes (units) converted: all of them, or those before the first CR or Ctrl-Z
+  std::size_t written = 0;  // bytes written for them
+  std::uint64_t lineFeeds = 0;
 };
 
 // The units of UTF-16 text that the kernels look for, each as a 16-bit load of its two bytes gives
@@ -58,6 +69,12 @@ struct Kernels {
   // Writes [src, src + size) to dst with every LF as CR LF and returns the bytes that make up the
   // result. dst must hold 2 * size + kExpandSlack bytes; the bytes past the result are scratch.
   std::size_t (*expandLineFeeds)(const char* src, std::size_t size, char* dst);
+  // One pass over a block of a CR LF file that is being copied: markBlock(), and whether the text
+  // is already in the file's form (crLfPaired).
+  BlockMarks (*markPairedBlock)(const char* data, std::size_t size);
+  // One pass over a block of an LF file that is being copied: expandLineFeeds() and the LFs
+  // converted, up to the first CR or Ctrl-Z byte. dst as for expandLineFeeds().
+  Expansion (*expandPlainText)(const char* src, std::size_t size, char* dst);
 
   // The same for `units` 16-bit units at data (2 * units bytes, at any alignment), compared in
   // the byte order of order. Where the text of the block ends (the first Ctrl-Z unit), in units.
@@ -69,6 +86,9 @@ struct Kernels {
   // Writes the units to dst with every LF unit as CR LF units and returns the bytes that make up
   // the result. dst must hold 4 * units + kExpandSlack bytes.
   std::size_t (*expandUnitLineFeeds)(const char* src, std::size_t units, char* dst, UnitOrder order);
+  // markPairedBlock() and expandPlainText() for units; taken counts units.
+  BlockMarks (*markPairedUnits)(const char* data, std::size_t units, UnitOrder order);
+  Expansion (*expandPlainUnits)(const char* src, std::size_t units, char* dst, UnitOrder order);
 };
 
 // Every set this processor can run, the portable one first, then wider ones.

@@ -11,6 +11,12 @@ namespace pelkavorsin::scan {
 // The portable set, which the wider ones may use for the last bytes of their data.
 const Kernels& portableKernels();
 
+// Whether [data, data + size) is in the file's form (see BlockMarks::crLfPaired) when afterCr
+// says that a CR stands right before it, whose LF must then come first. For the last bytes of
+// the wider forms of markPairedBlock() and markPairedUnits().
+bool crLfPairedFrom(const char* data, std::size_t size, bool afterCr);
+bool crLfPairedUnitsFrom(const char* data, std::size_t units, UnitOrder order, bool afterCr);
+
 // The wider sets this processor can run, narrowest first; empty when there are none.
 std::vector<const Kernels*> wideKernelsForThisMachine();
 

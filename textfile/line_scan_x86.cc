@@ -20,6 +20,31 @@ LineBytes plus(LineBytes a, LineBytes b) {
   return {a.lineFeeds + b.lineFeeds, a.carriageReturns + b.carriageReturns, a.crLfPairs + b.crLfPairs};
 }
 
+// The pairing of CR and LF, found from compare bits a step at a time, `bits` bits a step and
+// `per` bits a character (byte or unit): the text is paired when the LF bits are the CR bits
+// moved on by one character, from step to step too.
+struct Pairing {
+  std::uint64_t lineFeedBits = 0, unpaired = 0, crs = 0, afterCr = 0;
+
+  void step(std::uint64_t crBits, std::uint64_t lfBits, unsigned bits, unsigned per) {
+    const std::uint64_t all = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    unpaired |= (lfBits ^ (crBits << per | afterCr)) & all;
+    afterCr = crBits >> (bits - per);
+    crs |= crBits;
+    lineFeedBits += static_cast<std::uint64_t>(std::popcount(lfBits));
+  }
+
+  // The marks of the whole block, given those of its rest from `at` characters on, whose pairing
+  // restPaired was found with afterCr.
+  BlockMarks joined(BlockMarks rest, bool restPaired, std::size_t at, unsigned per) const {
+    rest.crLfPaired = unpaired == 0 && restPaired;
+    rest.textEnd += at;
+    rest.hasCarriageReturn = rest.hasCarriageReturn || crs != 0;
+    rest.lineFeeds += lineFeedBits / per;
+    return rest;
+  }
+};
+
 // ---- AVX2: 32 bytes at a time.
 
 // Adds the 32 byte counters of counts (each at most 255) to total.
@@ -64,6 +89,30 @@ PELKAVORSIN_AVX2 BlockMarks markBlockAvx2(const char* data, std::size_t size) {
   return marks;
 }
 
+// The bits of the 64 bytes in v and w that equal c, the first byte lowest.
+PELKAVORSIN_AVX2 std::uint64_t bitsOf(__m256i v, __m256i w, __m256i c) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c))) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w, c)))} << 32;
+}
+
+// markBlockAvx2 and the pairing in one pass, 64 bytes a step with a bit for each byte: the text
+// is paired when the LF bits are the CR bits moved on by one byte. From the step that holds a
+// Ctrl-Z on, and for the last bytes, the portable forms finish, told whether a CR came before.
+PELKAVORSIN_AVX2 BlockMarks markPairedBlockAvx2(const char* data, std::size_t size) {
+  const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  Pairing pairing;
+  std::size_t i = 0;
+  for (; size - i >= 64; i += 64) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, ctrlZ), _mm256_cmpeq_epi8(w, ctrlZ));
+    if (!_mm256_testz_si256(ends, ends)) break;
+    pairing.step(bitsOf(v, w, cr), bitsOf(v, w, lf), 64, 1);
+  }
+  const BlockMarks rest = portableKernels().markBlock(data + i, size - i);
+  return pairing.joined(rest, crLfPairedFrom(data + i, rest.textEnd, pairing.afterCr != 0), i, 1);
+}
+
 PELKAVORSIN_AVX2 std::uint64_t countLineFeedsAvx2(const char* data, std::size_t size) {
   // Byte counters, summed into 64-bit lanes before they can overflow (255 rounds).
   const __m256i lf = _mm256_set1_epi8('\n');
@@ -105,9 +154,25 @@ PELKAVORSIN_AVX2 LineBytes countLineBytesAvx2(const char* data, std::size_t size
   return plus(total, portableKernels().countLineBytes(data + i, size - i));
 }
 
-// Stores each 32-byte block whole, then, for each LF in it, a CR in its place and the block's
-// rest again one byte further on. The rest is loaded from the input, so the loop stops 64 bytes
-// before the end; the portable form does the last bytes.
+// Stores the 32 bytes v, loaded from src, whole at out, then, for each LF in them (lfs), a CR in
+// its place and their rest again one byte further on. The rest is loaded from src, up to 63 bytes
+// on. Returns the end of what it wrote.
+PELKAVORSIN_AVX2 char* expandStepAvx2(const char* src, __m256i v, std::uint32_t lfs, char* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+  char* shifted = out;
+  while (lfs != 0) {
+    const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
+    lfs &= lfs - 1;
+    shifted[at] = '\r';
+    ++shifted;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at)));
+  }
+  return shifted + 32;
+}
+
+// 32 bytes a step (expandStepAvx2), which loads from 64 bytes: the loop stops 64 bytes before the
+// end; the portable form does the last bytes.
 PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t size, char* dst) {
   const __m256i lf = _mm256_set1_epi8('\n');
   char* out = dst;
@@ -115,19 +180,28 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t si
   for (; i + 64 <= size; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    char* shifted = out;
-    while (lfs != 0) {
-      const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
-      lfs &= lfs - 1;
-      shifted[at] = '\r';
-      ++shifted;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + at)));
-    }
-    out = shifted + 32;
+    out = expandStepAvx2(src + i, v, lfs, out);
   }
   return static_cast<std::size_t>(out - dst) + portableKernels().expandLineFeeds(src + i, size - i, out);
+}
+
+// expandLineFeedsAvx2, stopping at the 32-byte step that holds a CR or Ctrl-Z; the portable form
+// finds it, and does the last bytes.
+PELKAVORSIN_AVX2 Expansion expandPlainTextAvx2(const char* src, std::size_t size, char* dst) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), ctrlZ = _mm256_set1_epi8(0x1A);
+  char* out = dst;
+  std::uint64_t lineFeeds = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, ctrlZ));
+    if (!_mm256_testz_si256(stops, stops)) break;
+    auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+    lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
+    out = expandStepAvx2(src + i, v, lfs, out);
+  }
+  const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
+  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
 }
 
 // ---- AVX2 for 16-bit units: 16 units at a time. The counters are 16-bit lanes, summed before
@@ -178,6 +252,28 @@ PELKAVORSIN_AVX2 BlockMarks markUnitsAvx2(const char* data, std::size_t units, U
   return marks;
 }
 
+// The bits of the 32 units in v and w that equal c, two for each unit, the first unit lowest.
+PELKAVORSIN_AVX2 std::uint64_t unitBitsOf(__m256i v, __m256i w, __m256i c) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, c))) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(w, c)))} << 32;
+}
+
+// As markPairedBlockAvx2, 32 units a step with two bits for each unit.
+PELKAVORSIN_AVX2 BlockMarks markPairedUnitsAvx2(const char* data, std::size_t units, UnitOrder order) {
+  const __m256i ctrlZ = unitsOf(order.ctrlZ), cr = unitsOf(order.carriageReturn), lf = unitsOf(order.lineFeed);
+  Pairing pairing;
+  std::size_t i = 0;
+  for (; units - i >= 32; i += 32) {
+    const __m256i v = loadUnits(data, i), w = loadUnits(data, i + 16);
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi16(v, ctrlZ), _mm256_cmpeq_epi16(w, ctrlZ));
+    if (!_mm256_testz_si256(ends, ends)) break;
+    pairing.step(unitBitsOf(v, w, cr), unitBitsOf(v, w, lf), 64, 2);
+  }
+  const BlockMarks rest = portableKernels().markUnits(data + 2 * i, units - i, order);
+  const bool restPaired = crLfPairedUnitsFrom(data + 2 * i, rest.textEnd, order, pairing.afterCr != 0);
+  return pairing.joined(rest, restPaired, i, 2);
+}
+
 PELKAVORSIN_AVX2 std::uint64_t countUnitLineFeedsAvx2(const char* data, std::size_t units, UnitOrder order) {
   const __m256i lf = unitsOf(order.lineFeed);
   std::uint64_t total = 0;
@@ -218,6 +314,23 @@ PELKAVORSIN_AVX2 LineBytes countUnitLineBytesAvx2(const char* data, std::size_t 
   return plus(total, portableKernels().countUnitLineBytes(data + 2 * i, units - i, order));
 }
 
+// As expandStepAvx2 for 16 units, with a CR unit before each LF unit. lfs has two bits a unit;
+// each LF unit is taken at its first bit and both are cleared.
+PELKAVORSIN_AVX2 char* expandUnitStepAvx2(const char* src, __m256i v, std::uint32_t lfs, char* out,
+                                          std::uint16_t carriageReturn) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+  char* shifted = out;
+  while (lfs != 0) {
+    const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
+    lfs &= ~(3u << at);
+    std::memcpy(shifted + at, &carriageReturn, 2);
+    shifted += 2;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at)));
+  }
+  return shifted + 32;
+}
+
 // As expandLineFeedsAvx2, with a CR unit before each LF unit; the loop stops 32 units before the end.
 PELKAVORSIN_AVX2 std::size_t expandUnitLineFeedsAvx2(const char* src, std::size_t units, char* dst, UnitOrder order) {
   const __m256i lf = unitsOf(order.lineFeed);
@@ -225,27 +338,44 @@ PELKAVORSIN_AVX2 std::size_t expandUnitLineFeedsAvx2(const char* src, std::size_
   std::size_t i = 0;
   for (; i + 32 <= units; i += 16) {
     const __m256i v = loadUnits(src, i);
-    // Two mask bits a unit; each LF unit is taken at its first bit and both are cleared.
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, lf)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    char* shifted = out;
-    while (lfs != 0) {
-      const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
-      lfs &= ~(3u << at);
-      std::memcpy(shifted + at, &order.carriageReturn, 2);
-      shifted += 2;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i + at)));
-    }
-    out = shifted + 32;
+    out = expandUnitStepAvx2(src + 2 * i, v, lfs, out, order.carriageReturn);
   }
   return static_cast<std::size_t>(out - dst) +
          portableKernels().expandUnitLineFeeds(src + 2 * i, units - i, out, order);
 }
 
-constexpr Kernels kAvx2 = {
-    "avx2",        markBlockAvx2,          countLineFeedsAvx2,     countLineBytesAvx2,     expandLineFeedsAvx2,
-    markUnitsAvx2, countUnitLineFeedsAvx2, countUnitLineBytesAvx2, expandUnitLineFeedsAvx2};
+// expandUnitLineFeedsAvx2, stopping at the step that holds a CR or Ctrl-Z unit.
+PELKAVORSIN_AVX2 Expansion expandPlainUnitsAvx2(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  const __m256i lf = unitsOf(order.lineFeed), cr = unitsOf(order.carriageReturn), ctrlZ = unitsOf(order.ctrlZ);
+  char* out = dst;
+  std::uint64_t lineFeeds = 0;
+  std::size_t i = 0;
+  for (; i + 32 <= units; i += 16) {
+    const __m256i v = loadUnits(src, i);
+    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(v, ctrlZ));
+    if (!_mm256_testz_si256(stops, stops)) break;
+    auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, lf)));
+    lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs)) / 2;
+    out = expandUnitStepAvx2(src + 2 * i, v, lfs, out, order.carriageReturn);
+  }
+  const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
+  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+}
+
+constexpr Kernels kAvx2 = {"avx2",
+                           markBlockAvx2,
+                           countLineFeedsAvx2,
+                           countLineBytesAvx2,
+                           expandLineFeedsAvx2,
+                           markPairedBlockAvx2,
+                           expandPlainTextAvx2,
+                           markUnitsAvx2,
+                           countUnitLineFeedsAvx2,
+                           countUnitLineBytesAvx2,
+                           expandUnitLineFeedsAvx2,
+                           markPairedUnitsAvx2,
+                           expandPlainUnitsAvx2};
 
 // ---- AVX-512: 32 bytes expanded into 64 in one instruction.
 
@@ -282,6 +412,46 @@ PELKAVORSIN_AVX512 std::size_t expandLineFeedsAvx512(const char* src, std::size_
   return static_cast<std::size_t>(out - dst);
 }
 
+// markPairedBlockAvx2 with one 64-byte vector a step, its compares giving the bits directly.
+PELKAVORSIN_AVX512 BlockMarks markPairedBlockAvx512(const char* data, std::size_t size) {
+  const __m512i ctrlZ = _mm512_set1_epi8(0x1A), cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
+  Pairing pairing;
+  std::size_t i = 0;
+  for (; size - i >= 64; i += 64) {
+    const __m512i v = _mm512_loadu_si512(data + i);
+    if (_mm512_cmpeq_epi8_mask(v, ctrlZ) != 0) break;
+    pairing.step(_mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf), 64, 1);
+  }
+  const BlockMarks rest = portableKernels().markBlock(data + i, size - i);
+  return pairing.joined(rest, crLfPairedFrom(data + i, rest.textEnd, pairing.afterCr != 0), i, 1);
+}
+
+// expandLineFeedsAvx512 with the compares of 64 bytes at once, stopping at the step that holds a
+// CR or Ctrl-Z; the portable form finds it, and does the last bytes. Without a branch on the LFs:
+// on a block just read, storing each step whole and again after each LF (fast on 128 KiB in the
+// cache, 24 against 40 us) took 100 ms for reading and converting 1 GiB instead of 45, as each
+// mispredicted branch left the loads of the block waiting.
+PELKAVORSIN_AVX512 Expansion expandPlainTextAvx512(const char* src, std::size_t size, char* dst) {
+  const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r'), ctrlZ = _mm512_set1_epi8(0x1A);
+  char* out = dst;
+  std::uint64_t lineFeeds = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const __m512i v = _mm512_loadu_si512(src + i);
+    if ((_mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, ctrlZ)) != 0) break;
+    const std::uint64_t lfs = _mm512_cmpeq_epi8_mask(v, lf);
+    lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
+    const auto low = static_cast<std::uint32_t>(lfs), high = static_cast<std::uint32_t>(lfs >> 32);
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(cr, slotsOf(low), v));
+    out += 32 + std::popcount(low);
+    const __m512i upper = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32)));
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(cr, slotsOf(high), upper));
+    out += 32 + std::popcount(high);
+  }
+  const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
+  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+}
+
 // The 32 output slots of 16 input units with LFs at lfs, as slotsOf() does for bytes.
 PELKAVORSIN_AVX512 std::uint32_t unitSlotsOf(std::uint32_t lfs) {
   constexpr std::uint32_t kOwnSlots = 0xAAAAAAAAu, kCrSlots = 0x55555555u;
@@ -311,11 +481,60 @@ PELKAVORSIN_AVX512 std::size_t expandUnitLineFeedsAvx512(const char* src, std::s
   return static_cast<std::size_t>(out - dst);
 }
 
+// As markPairedBlockAvx512, 32 units a step with a bit for each unit.
+PELKAVORSIN_AVX512 BlockMarks markPairedUnitsAvx512(const char* data, std::size_t units, UnitOrder order) {
+  const __m512i ctrlZ = _mm512_set1_epi16(static_cast<short>(order.ctrlZ));
+  const __m512i cr = _mm512_set1_epi16(static_cast<short>(order.carriageReturn));
+  const __m512i lf = _mm512_set1_epi16(static_cast<short>(order.lineFeed));
+  Pairing pairing;
+  std::size_t i = 0;
+  for (; units - i >= 32; i += 32) {
+    const __m512i v = _mm512_loadu_si512(data + 2 * i);
+    if (_mm512_cmpeq_epi16_mask(v, ctrlZ) != 0) break;
+    pairing.step(_mm512_cmpeq_epi16_mask(v, cr), _mm512_cmpeq_epi16_mask(v, lf), 32, 1);
+  }
+  const BlockMarks rest = portableKernels().markUnits(data + 2 * i, units - i, order);
+  const bool restPaired = crLfPairedUnitsFrom(data + 2 * i, rest.textEnd, order, pairing.afterCr != 0);
+  return pairing.joined(rest, restPaired, i, 1);
+}
+
+// expandUnitLineFeedsAvx512, stopping at the step that holds a CR or Ctrl-Z unit; the portable
+// form finds it, and does the last units.
+PELKAVORSIN_AVX512 Expansion expandPlainUnitsAvx512(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  const __m256i lf = _mm256_set1_epi16(static_cast<short>(order.lineFeed));
+  const __m256i cr = _mm256_set1_epi16(static_cast<short>(order.carriageReturn));
+  const __m256i ctrlZ = _mm256_set1_epi16(static_cast<short>(order.ctrlZ));
+  const __m512i crs = _mm512_set1_epi16(static_cast<short>(order.carriageReturn));
+  char* out = dst;
+  std::uint64_t lineFeeds = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= units; i += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+    if ((_mm256_cmpeq_epi16_mask(v, cr) | _mm256_cmpeq_epi16_mask(v, ctrlZ)) != 0) break;
+    const std::uint32_t lfs = _mm256_cmpeq_epi16_mask(v, lf);
+    lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi16(crs, unitSlotsOf(lfs), _mm512_castsi256_si512(v)));
+    out += 32 + 2 * std::popcount(lfs);
+  }
+  const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
+  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+}
+
 // Counting at 64 bytes a step measured slower here than at 32 (0.102 against 0.095 s for reading
 // and counting 1 GiB), so this set counts with the AVX2 forms.
-constexpr Kernels kAvx512 = {
-    "avx512",      markBlockAvx2,          countLineFeedsAvx2,     countLineBytesAvx2,       expandLineFeedsAvx512,
-    markUnitsAvx2, countUnitLineFeedsAvx2, countUnitLineBytesAvx2, expandUnitLineFeedsAvx512};
+constexpr Kernels kAvx512 = {"avx512",
+                             markBlockAvx2,
+                             countLineFeedsAvx2,
+                             countLineBytesAvx2,
+                             expandLineFeedsAvx512,
+                             markPairedBlockAvx512,
+                             expandPlainTextAvx512,
+                             markUnitsAvx2,
+                             countUnitLineFeedsAvx2,
+                             countUnitLineBytesAvx2,
+                             expandUnitLineFeedsAvx512,
+                             markPairedUnitsAvx512,
+                             expandPlainUnitsAvx512};
 
 }  // namespace
 

@@ -54,7 +54,7 @@ void TextReader::attach(int fd, bool isConsole, bool typedText) {
   ownsFd_ = false;
   isConsole_ = isConsole;
   typedText_ = typedText;
-  ctrlZSeen_ = endSeen_ = false;
+  ctrlZSeen_ = endSeen_ = heldCr_ = false;
   readError_ = 0;
   kind_ = TextKind::kBytes;
   markWritten_ = hasOddByte_ = oddTail_ = false;
@@ -88,33 +88,77 @@ bool TextReader::readInto(std::size_t at, std::size_t room, std::size_t& have) {
   return true;
 }
 
-bool TextReader::refill() {
+bool TextReader::refill(Marking marking) {
   next_ = end_ = blockStart_ = buffer_.get();
-  blockHasCr_ = false;
+  blockHasCr_ = blockPaired_ = blockUnmarked_ = false;
   blockLineFeeds_ = 0;
   oddTail_ = false;
   switch (kind_) {
     case TextKind::kUndecided:
       return refillFirst();
     case TextKind::kUtf16:
-      return refillUnits();
+      return refillUnits(marking);
     default:
-      return refillBytes();
+      return refillBytes(marking);
   }
 }
 
-bool TextReader::refillBytes() {
+bool TextReader::refillBytes(Marking marking) {
   std::size_t have = 0;
-  return readInto(0, capacity_, have) && takeBytes(have);
+  // A CR that ended the block before (see below) begins this one, unless a Ctrl-Z came first.
+  if (heldCr_ && !ctrlZSeen_) buffer_[have++] = '\r';
+  heldCr_ = false;
+  const bool more = readInto(have, capacity_, have);
+  if (!more && have == 0) return false;
+  // A read that ends in a CR leaves it to the next block, so that no CR LF pair is split
+  // between two blocks, which would send both blocks the careful way (one block in 68 of a CR LF
+  // file). CRs are dropped, so holding one back delays nothing.
+  if (more && have >= 2 && buffer_[have - 1] == '\r') {
+    heldCr_ = true;
+    --have;
+  }
+  return takeBytes(have, marking);
 }
 
-bool TextReader::takeBytes(std::size_t size) {
-  const scan::BlockMarks marks = scan::activeKernels().markBlock(buffer_.get(), size);
+bool TextReader::takeBytes(std::size_t size, Marking marking) {
+  end_ = buffer_.get() + size;
+  if (marking == Marking::kNone) {
+    blockUnmarked_ = true;
+    return size > 0;
+  }
+  const scan::Kernels& kernels = scan::activeKernels();
+  const scan::BlockMarks marks = marking == Marking::kPairing ? kernels.markPairedBlock(buffer_.get(), size)
+                                                              : kernels.markBlock(buffer_.get(), size);
   ctrlZSeen_ = marks.textEnd < size;
   blockHasCr_ = marks.hasCarriageReturn;
   blockLineFeeds_ = marks.lineFeeds;
+  blockPaired_ = marks.crLfPaired;
   end_ = buffer_.get() + marks.textEnd;
   return marks.textEnd > 0;
+}
+
+void TextReader::markRest() {
+  blockUnmarked_ = false;
+  blockStart_ = next_;
+  const auto size = static_cast<std::size_t>(end_ - next_);
+  const scan::Kernels& kernels = scan::activeKernels();
+  scan::BlockMarks marks;
+  if (kind_ == TextKind::kUtf16) {
+    marks = kernels.markUnits(next_, size / 2, order_);
+    marks.textEnd *= 2;
+    if (marks.textEnd < size) hasOddByte_ = false;
+  } else {
+    marks = kernels.markBlock(next_, size);
+  }
+  ctrlZSeen_ = ctrlZSeen_ || marks.textEnd < size;
+  blockHasCr_ = marks.hasCarriageReturn;
+  blockLineFeeds_ = marks.lineFeeds;
+  end_ = next_ + marks.textEnd;
+}
+
+TextReader::Marking TextReader::markingForCopy(const TextWriter& out) const {
+  if (blockHasCr_) return Marking::kPairing;
+  return blockLineFeeds_ > 0 && out.expandsInPlace() ? Marking::kNone : Marking::kMarks;
 }
 
 namespace {
@@ -151,7 +195,7 @@ bool TextReader::refillFirst() {
   if (readError_ != 0) return false;
   if (marked == Marked::kBytes) {
     kind_ = TextKind::kBytes;
-    return have > 0 && takeBytes(have);
+    return have > 0 && takeBytes(have, Marking::kMarks);
   }
   kind_ = TextKind::kUtf16;
   order_ = scan::unitOrder(marked == Marked::kBigEndian);
@@ -159,13 +203,13 @@ bool TextReader::refillFirst() {
   // The mark is no part of the text: line 1 begins after it.
   have -= 2;
   std::memmove(buffer_.get(), buffer_.get() + 2, have);
-  if (have >= 2) return takeUnits(have);
+  if (have >= 2) return takeUnits(have, Marking::kMarks);
   hasOddByte_ = have == 1;
   oddByte_ = buffer_[0];
-  return refillUnits();
+  return refillUnits(Marking::kMarks);
 }
 
-bool TextReader::refillUnits() {
+bool TextReader::refillUnits(Marking marking) {
   std::size_t have = 0;
   if (hasOddByte_) {
     buffer_[0] = oddByte_;
@@ -176,7 +220,7 @@ bool TextReader::refillUnits() {
   const std::size_t room = std::max<std::size_t>(capacity_, 2);
   while (have < 2 && readInto(have, room, have)) {
   }
-  if (have >= 2) return takeUnits(have);
+  if (have >= 2) return takeUnits(have, marking);
   // The last byte of a file of odd length is one more piece of text, copied as it is.
   if (have == 1 && readError_ == 0) {
     end_ = buffer_.get() + 1;
@@ -186,19 +230,27 @@ bool TextReader::refillUnits() {
   return false;
 }
 
-bool TextReader::takeUnits(std::size_t size) {
+bool TextReader::takeUnits(std::size_t size, Marking marking) {
   const std::size_t units = size / 2;
   if (size % 2 != 0) {
     hasOddByte_ = true;
     oddByte_ = buffer_[size - 1];
   }
-  const scan::BlockMarks marks = scan::activeKernels().markUnits(buffer_.get(), units, order_);
+  end_ = buffer_.get() + 2 * units;
+  if (marking == Marking::kNone) {
+    blockUnmarked_ = true;
+    return units > 0;
+  }
+  const scan::Kernels& kernels = scan::activeKernels();
+  const scan::BlockMarks marks = marking == Marking::kPairing ? kernels.markPairedUnits(buffer_.get(), units, order_)
+                                                              : kernels.markUnits(buffer_.get(), units, order_);
   if (marks.textEnd < units) {
     ctrlZSeen_ = true;
     hasOddByte_ = false;
   }
   blockHasCr_ = marks.hasCarriageReturn;
   blockLineFeeds_ = marks.lineFeeds;
+  blockPaired_ = marks.crLfPaired;
   end_ = buffer_.get() + 2 * marks.textEnd;
   return marks.textEnd > 0;
 }
@@ -242,7 +294,11 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
   while (copied < count && out.writeError() == 0) {
     if (next_ == end_) {
       if (isConsole_) out.flush();
-      if (!refill()) return copied + (inLine ? 1 : 0);
+      if (!refill(markingForCopy(out))) return copied + (inLine ? 1 : 0);
+    }
+    if (blockUnmarked_) {
+      copyPlainBlock(count, out, copied, inLine);
+      continue;
     }
     const std::uint64_t wanted = count - copied;
     const auto size = static_cast<std::size_t>(end_ - next_);
@@ -260,6 +316,15 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
         feeds = wanted;
       }
       alreadyInFileForm = feeds == 0;  // no LF either: a piece of a long line
+    } else if (blockPaired_ && next_ == blockStart_) {
+      // A block of a CR LF file, found in the file's form when it was marked; so is every part
+      // of it that ends after an LF.
+      feeds = blockLineFeeds_;
+      if (feeds >= wanted) {
+        stop = afterLineFeeds(next_, end_, wanted);
+        feeds = wanted;
+      }
+      alreadyInFileForm = true;
     } else {
       scan::LineBytes bytes = kernels.countLineBytes(next_, size);
       if (bytes.lineFeeds >= wanted) {
@@ -357,9 +422,13 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
   while (copied < count && out.writeError() == 0) {
     if (next_ == end_) {
       if (isConsole_) out.flush();
-      if (!refill()) return copied + (inLine ? 1 : 0);
+      if (!refill(markingForCopy(out))) return copied + (inLine ? 1 : 0);
     }
     leadWithMark(out);
+    if (blockUnmarked_) {
+      copyPlainBlock(count, out, copied, inLine);
+      continue;
+    }
     if (oddTail_) {
       out.writeFileBytes(std::string_view(next_, 1));
       next_ = end_;
@@ -377,6 +446,13 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
         feeds = wanted;
       }
       alreadyInFileForm = feeds == 0;
+    } else if (blockPaired_ && next_ == blockStart_) {
+      feeds = blockLineFeeds_;
+      if (feeds >= wanted) {
+        stop = afterLineFeedUnits(next_, end_, wanted, order_.lineFeed);
+        feeds = wanted;
+      }
+      alreadyInFileForm = true;
     } else {
       const auto units = [&](const char* to) { return static_cast<std::size_t>(to - next_) / 2; };
       scan::LineBytes counts = kernels.countUnitLineBytes(next_, units(end_), order_);
@@ -403,6 +479,44 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
   return copied;
 }
 
+void TextReader::copyPlainBlock(std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine) {
+  const scan::Kernels& kernels = scan::activeKernels();
+  const bool units = kind_ == TextKind::kUtf16;
+  const std::size_t width = units ? 2 : 1;  // bytes a character
+  std::uint64_t lineFeeds = 0;
+  for (std::size_t room; next_ < end_ && (room = out.expansionRoom()) > 0;) {
+    // Half the room in characters: every character might be an LF.
+    const std::size_t take = std::min(static_cast<std::size_t>(end_ - next_) / width, room / (2 * width));
+    const scan::Expansion done = units ? kernels.expandPlainUnits(next_, take, out.freeSpace(), order_)
+                                       : kernels.expandPlainText(next_, take, out.freeSpace());
+    const char* taken = next_ + width * done.taken;
+    const std::uint64_t wanted = count - copied;
+    if (done.lineFeeds >= wanted) {
+      // The range ends here: the conversion of the text up to its last LF is the start of what
+      // was written, one CR longer than the text for each LF.
+      const char* stop =
+          units ? afterLineFeedUnits(next_, taken, wanted, order_.lineFeed) : afterLineFeeds(next_, taken, wanted);
+      out.commit(static_cast<std::size_t>(stop - next_) + width * static_cast<std::size_t>(wanted));
+      next_ = stop;
+      copied = count;
+      inLine = false;
+      break;
+    }
+    out.commit(done.written);
+    copied += done.lineFeeds;
+    lineFeeds += done.lineFeeds;
+    if (done.taken > 0) inLine = units ? !isUnit(taken - 2, order_.lineFeed) : taken[-1] != '\n';
+    next_ = taken;
+    if (done.taken < take) break;  // a CR or Ctrl-Z: the careful path goes on from it
+  }
+  if (next_ < end_) {
+    markRest();
+  } else {
+    blockUnmarked_ = false;
+    blockLineFeeds_ = lineFeeds;  // for markingForCopy()
+  }
+}
+
 int TextReader::peekChar() {
   for (;;) {
     if (next_ == end_ && !refill()) return -1;
@@ -415,13 +529,16 @@ void TextReader::takeChar() {
   if (peekChar() >= 0) ++next_;
 }
 
-// Block-buffered text is expanded straight into the buffer, which keeps scan::kExpandSlack bytes
-// past its capacity for that. Below kExpandMinimum bytes of room the buffer is written out first,
-// and a buffer smaller than that (as the tests use) converts line by line instead.
+// Block-buffered text is expanded straight into the buffer. The buffer has room for a second
+// capacity past the first, and scan::kExpandSlack bytes of scratch past that, so that a block read
+// converts in one or two pieces, and it is written out once it holds its capacity or more. (With
+// the room of one capacity, converting the blocks of an LF file took 9 pieces a block, and reading
+// and converting 1 GiB 10 ms more.) A buffer smaller than kExpandMinimum (as the tests use)
+// converts line by line instead.
 constexpr std::size_t kExpandMinimum = 256;
 
 TextWriter::TextWriter(std::size_t bufferSize)
-    : buffer_(new char[std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack]),
+    : buffer_(new char[2 * std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack]),
       capacity_(std::max<std::size_t>(bufferSize, 1)) {}
 
 TextWriter::~TextWriter() { close(); }
@@ -465,9 +582,13 @@ int TextWriter::writeOut(const char* data, std::size_t size) const {
 
 void TextWriter::put(const char* data, std::size_t size) {
   if (writeError_ != 0 || fd_ < 0) return;
-  if (size > capacity_ - used_) {
+  // A piece of half the buffer or more goes to the file as it is, after what the buffer holds:
+  // copying it first only costs time (a block of a CR LF file one byte shorter than the buffer
+  // was copied that way, in one block of 68).
+  const bool large = size >= capacity_ / 2;
+  if (large || size > capacity_ - used_) {
     if (!flush()) return;
-    if (size >= capacity_) {
+    if (large) {
       writeError_ = writeOut(data, size);
       return;
     }
@@ -506,10 +627,16 @@ void TextWriter::writeText(std::string_view text) {
   if (buffering_ == Buffering::kNone) flush();
 }
 
+bool TextWriter::expandsInPlace() const { return buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum; }
+
 std::size_t TextWriter::expansionRoom() {
   if (writeError_ != 0 || fd_ < 0) return 0;
-  if (capacity_ - used_ < kExpandMinimum && !flush()) return 0;
-  return capacity_ - used_;
+  return 2 * capacity_ - used_;  // the buffer holds at most its capacity between writes
+}
+
+void TextWriter::commit(std::size_t size) {
+  used_ += size;
+  if (used_ >= capacity_) flush();
 }
 
 void TextWriter::writeExpanded(std::string_view text) {
@@ -517,7 +644,7 @@ void TextWriter::writeExpanded(std::string_view text) {
   for (std::size_t room; !text.empty() && (room = expansionRoom()) > 0;) {
     // Half the room: every byte might be an LF.
     const std::size_t take = std::min(text.size(), room / 2);
-    used_ += kernels.expandLineFeeds(text.data(), take, buffer_.get() + used_);
+    commit(kernels.expandLineFeeds(text.data(), take, buffer_.get() + used_));
     text.remove_prefix(take);
   }
 }
@@ -550,7 +677,7 @@ void TextWriter::writeUnitsExpanded(std::string_view units, scan::UnitOrder orde
   for (std::size_t room; units.size() >= 2 && (room = expansionRoom()) > 0;) {
     // A quarter of the room in units: every unit might be an LF.
     const std::size_t take = std::min(units.size() / 2, room / 4);
-    used_ += kernels.expandUnitLineFeeds(units.data(), take, buffer_.get() + used_, order);
+    commit(kernels.expandUnitLineFeeds(units.data(), take, buffer_.get() + used_, order));
     units.remove_prefix(2 * take);
   }
 }

@@ -73,15 +73,31 @@ class TextReader {
  private:
   enum class TextKind { kUndecided, kBytes, kUtf16 };
 
+  // How a fresh block is looked at: marked (scan::Kernels::markBlock), marked with its pairing
+  // (markPairedBlock, for a block of a CR LF file that is copied), or not yet (a block of an LF
+  // file that is copied: copyPlainBlock() converts and marks it in one pass).
+  enum class Marking { kMarks, kPairing, kNone };
+
   // Fetches the next block when the buffer is used up. False when no data came.
-  bool refill();
+  bool refill(Marking marking = Marking::kMarks);
   // The first read: decides the kind of text from its first bytes, then takes them as a block.
   bool refillFirst();
-  bool refillBytes();
-  bool refillUnits();
+  bool refillBytes(Marking marking);
+  bool refillUnits(Marking marking);
   // Takes size bytes at the start of the buffer as the next block of bytes, or of units.
-  bool takeBytes(std::size_t size);
-  bool takeUnits(std::size_t size);
+  bool takeBytes(std::size_t size, Marking marking);
+  bool takeUnits(std::size_t size, Marking marking);
+  // Marks the rest of a block that was not marked, [next_, end_), as a fresh block.
+  void markRest();
+  // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
+  // go on without CR), and marked alone where out cannot take a conversion into its buffer, or
+  // where the block before held no LF (a long line, which goes out as it is).
+  Marking markingForCopy(const TextWriter& out) const;
+  // Copies lines of a block that was not marked (bytes or units), up to count, converted straight
+  // into out's buffer in one pass, until the block ends or a CR or Ctrl-Z needs the careful path;
+  // the rest of the block is then marked. Adds the lines to copied and says whether the last one
+  // is unfinished in inLine.
+  void copyPlainBlock(std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
   // Reads into the buffer at `at`, up to `room` bytes in all; false, with the end or the failure
   // noted, when nothing came.
   bool readInto(std::size_t at, std::size_t room, std::size_t& have);
@@ -107,6 +123,9 @@ class TextReader {
   bool endSeen_ = false;              // a read found the end; never read again
   bool blockHasCr_ = false;           // the block in the buffer holds a CR
   std::uint64_t blockLineFeeds_ = 0;  // and this many LFs
+  bool blockPaired_ = false;          // its text is in the file's form (Marking::kPairing)
+  bool blockUnmarked_ = false;        // Marking::kNone: none of this is known yet
+  bool heldCr_ = false;               // a CR that the last read ended in waits for the next block
   int readError_ = 0;
   TextKind kind_ = TextKind::kBytes;
   // UTF-16 text: its byte order, its mark, and a byte whose partner has not been read yet.
@@ -169,6 +188,16 @@ class TextWriter {
   // Hands the buffer to the file. Returns false when this or an earlier write failed.
   bool flush();
 
+  // Converting straight into the buffer, as TextReader does for the blocks of an LF file: true
+  // for block buffering with a buffer of a useful size.
+  bool expandsInPlace() const;
+  // The room for the next conversion at freeSpace(), at least the buffer's size, with
+  // scan::kExpandSlack bytes of scratch past it; 0 after a failure.
+  std::size_t expansionRoom();
+  char* freeSpace() { return buffer_.get() + used_; }
+  // Takes size bytes at freeSpace() as written; writes out the buffer once it holds its size.
+  void commit(std::size_t size);
+
   // Writes out the buffer and releases the file. Nothing is added at the end (no Ctrl-Z).
   // Returns the errno of the first write or close failure of this stream, or 0.
   int close();
@@ -191,9 +220,6 @@ class TextWriter {
   int writeOut(const char* data, std::size_t size) const;
   // writeText() and writeUnits() for block buffering: converted straight into the buffer.
   void writeExpanded(std::string_view text);
-  // The room for the next expansion, the buffer written out first when less than its minimum is
-  // left; 0 after a failure.
-  std::size_t expansionRoom();
   void writeUnitsExpanded(std::string_view units, scan::UnitOrder order);
 
   std::unique_ptr<char[]> buffer_;
