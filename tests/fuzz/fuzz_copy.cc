@@ -105,11 +105,13 @@ std::int32_t lineNumber(const std::uint8_t* b) {
   }
 }
 
-// A size from a header byte: tiny ones, ones just above the writer's in-place expansion minimum
-// (256), or the largest.
+// A size from a header byte: tiny ones, ones around the kernels' 64-byte steps (blocks that the
+// one-pass conversion takes in several steps), ones just above the writer's in-place expansion
+// minimum (256), or the largest.
 std::size_t size(std::uint8_t b, std::size_t largest) {
   if (b >= 240) return largest;
-  return b >= 200 ? 256 + b % 40 : 1 + b % 17;
+  if (b >= 200) return 256 + b % 40;
+  return b >= 160 ? 64 + b % 64 : 1 + b % 17;
 }
 
 }  // namespace
