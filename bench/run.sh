@@ -4,24 +4,27 @@
 # a copy (bench/scan_floor), and peak memory. Prints figures only:
 # it never fails on a slow machine.
 #
-#   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR]
+#   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR] [--baseline PROGRAM]
 #
 # --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
 #          Two sparse files of fixed size come on top: lines past the 4 GiB mark, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
 # --build  the CMake build folder (default build; configured if missing)
 # --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
+# --baseline  another pelkavorsin program (an earlier build) timed beside this one in every scenario,
+#          with the ratio of this one's median to its median
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size_mib=1024 runs=5 build=build data=/tmp/pelkavorsin-bench
+size_mib=1024 runs=5 build=build data=/tmp/pelkavorsin-bench baseline=
 while (($#)); do
   case "$1" in
     --size) size_mib=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
-    *) echo "usage: bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR]" >&2; exit 2 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR] [--baseline PROGRAM]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine unix2dos python3 /usr/bin/time; do
@@ -49,6 +52,15 @@ long=$(make long "$long_bytes" "long-$size_mib.txt")
 half_long=$(make long "$((long_bytes / 2))" "long-half-$size_mib.txt")
 cat "$crlf" "$lf" "$utf16" "$long" "$half_long" >/dev/null  # warm the page cache
 
+# pel_run [NAME] ARGS: sets cmds to the hyperfine arguments of pelkavorsin ARGS, named NAME (default
+# pelkavorsin), and of the baseline with the same ARGS when there is one.
+pel_run() {
+  local name=pelkavorsin
+  (($# > 1)) && { name=$1; shift; }
+  cmds=(-n "$name" "$pel $1")
+  [ -z "$baseline" ] || cmds+=(-n "$name (baseline)" "$baseline $1")
+}
+
 # bench NAME [hyperfine options --] COMMAND...: one scenario, timed side by side.
 bench() {
   local name=$1; shift
@@ -64,30 +76,40 @@ for kind in crlf lf; do
   n=$(wc -l <"$file")
   # S1: a late range. S4: the middle tenth. Both to /dev/null.
   a=$((n - 1000)) b=$((n - 10))
-  bench "S1-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null $a $b" \
+  pel_run "$file /dev/null $a $b"
+  bench "S1-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" "${cmds[@]}" \
     -n "sed" "sed -n '$a,${b}p;${b}q' $file" -n "awk" "awk 'NR>=$a{print} NR==$b{exit}' $file" \
     -n "tail | head" "tail -n +$a $file | head -n $((b - a + 1))"
   a=$((n * 45 / 100)) b=$((n * 55 / 100))
-  bench "S4-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null $a $b" \
+  pel_run "$file /dev/null $a $b"
+  bench "S4-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" "${cmds[@]}" \
     -n "sed" "sed -n '$a,${b}p;${b}q' $file" -n "awk" "awk 'NR>=$a{print} NR==$b{exit}' $file" \
     -n "tail | head" "tail -n +$a $file | head -n $((b - a + 1))"
   # S2: the whole file to /dev/null.
-  bench "S2-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" -n "pelkavorsin" "$pel $file /dev/null 1 2147483647" \
+  pel_run "$file /dev/null 1 2147483647"
+  bench "S2-$kind" -- -n "wc -l" "wc -l $file" -n "cat" "cat $file" "${cmds[@]}" \
     -n "sed" "sed -n p $file" -n "awk" "awk 1 $file" -n "tail | head" "tail -n +1 $file | head -n $n"
 done
 # UTF-16LE text (the LF file's text with CR LF): a late range and the whole file.
 n=$(wc -l <"$utf16")
 a=$((n - 1000)) b=$((n - 10))
-bench "S1-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" -n "pelkavorsin" "$pel $utf16 /dev/null $a $b"
-bench "S2-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" -n "pelkavorsin" "$pel $utf16 /dev/null 1 2147483647"
+pel_run "$utf16 /dev/null $a $b"
+bench "S1-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" "${cmds[@]}"
+pel_run "$utf16 /dev/null 1 2147483647"
+bench "S2-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" "${cmds[@]}"
 out="$data/out.txt"
-bench "S2-file" --prepare "rm -f $out" -- -n "cat" "cat $lf > $out" -n "pelkavorsin" "$pel $lf $out 1 2147483647" \
+pel_run "$lf $out 1 2147483647"
+bench "S2-file" --prepare "rm -f $out" -- -n "cat" "cat $lf > $out" "${cmds[@]}" \
   -n "unix2dos -n" "unix2dos -q -n $lf $out"
 rm -f "$out"
 # S3: the first ten lines; process start dominates, so no shell in between.
-bench "S3-crlf" -N -- -n "head -n 10" "head -n 10 $crlf" -n "pelkavorsin" "$pel $crlf /dev/null 1 10"
+pel_run "$crlf /dev/null 1 10"
+bench "S3-crlf" -N -- -n "head -n 10" "head -n 10 $crlf" "${cmds[@]}"
 # Three long lines: copy the middle one; time must grow with the size alone.
-bench "long" -- -n "pelkavorsin, half size" "$pel $half_long /dev/null 2 2" -n "pelkavorsin" "$pel $long /dev/null 2 2"
+pel_run "pelkavorsin, half size" "$half_long /dev/null 2 2"
+half=("${cmds[@]}")
+pel_run "$long /dev/null 2 2"
+bench "long" -- "${half[@]}" "${cmds[@]}"
 
 # Two sparse files for scale: lines past the 4 GiB mark, and a line of 1 GiB (zero bytes).
 beyond4g="$data/beyond-4gib.txt" line1g="$data/line-1gib.txt"
@@ -152,13 +174,16 @@ for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-
     print(f"\n{name}: {titles.get(base, base)}" + (f" ({kinds.get(file_kind, file_kind)} file)" if file_kind else ""))
     fastest = min((v for k, v in rows.items() if k in peers), default=None)
     extra = f"{'user s':>10}{'sys s':>10}" if split else ""
-    print(f"  {'command':<24}{'median s':>10}{'/ wc -l':>10}{'/ cat':>10}{'/ best peer':>13}{extra}")
+    print(f"  {'command':<34}{'median s':>10}{'/ wc -l':>10}{'/ cat':>10}{'/ best peer':>13}{extra}")
     for cmd, t in rows.items():
         def ratio(ref):
             return f"{t / rows[ref]:.2f}" if ref in rows and rows[ref] > 0 else "-"
         peer = f"{t / fastest:.2f}" if fastest else "-"
         times = "".join(f"{v:>10.4f}" if v is not None else f"{'-':>10}" for v in split.get(cmd, ())) if split else ""
-        print(f"  {cmd:<24}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}{times}")
+        print(f"  {cmd:<34}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}{times}")
+    for cmd, t in rows.items():
+        if cmd + " (baseline)" in rows:
+            print(f"  {cmd} / baseline: {t / rows[cmd + ' (baseline)']:.3f}")
 print("\nfloor of the whole LF file copy (bench/scan_floor)")
 print(open(os.path.join(folder, "floor.txt")).read().rstrip())
 print("\npeak memory (max RSS) of single runs")

@@ -1,8 +1,10 @@
 // Where the time of a copy goes, measured on one LF file: reading it in the program's blocks with
 // nothing else (the floor that cat also pays), then reading and marking each block (Ctrl-Z, CR
-// and LFs, which the copy does to every block), reading and counting LFs, and reading and
-// expanding LF to CR LF into a buffer that is never written, for each kernel set this processor
-// can run. Prints the set the program uses first. Figures only.
+// and LFs, which the copy does to the blocks before its range), reading and counting LFs, reading
+// and expanding LF to CR LF into a buffer that is never written, and the two one-pass kernels
+// that the copy runs on the blocks of its range: the conversion of an LF file, and the marking
+// with the pairing check of a CR LF file (as fast on either file), for each kernel set this
+// processor can run. Prints the set the program uses first. Figures only.
 //   scan_floor FILE [RUNS]
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,9 +61,17 @@ int main(int argc, char** argv) {
     const double mark = timeReading(path, runs, [&](const char* data, std::size_t size) {
       sink = sink + kernels->markBlock(data, size).lineFeeds;
     });
+    const double plain = timeReading(path, runs, [&](const char* data, std::size_t size) {
+      sink = sink + kernels->expandPlainText(data, size, out.data()).written;
+    });
+    const double paired = timeReading(path, runs, [&](const char* data, std::size_t size) {
+      sink = sink + kernels->markPairedBlock(data, size).lineFeeds;
+    });
     std::printf("  read + mark block, %-15s%10.4f\n", kernels->name, mark);
     std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
     std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);
+    std::printf("  read + one pass LF, %-14s%10.4f\n", kernels->name, plain);
+    std::printf("  read + one pass CR LF, %-11s%10.4f\n", kernels->name, paired);
   }
   return 0;
 }
