@@ -86,7 +86,8 @@ class TextReader {
   bool refillUnits(Marking marking);
   // Takes size bytes at the start of the buffer as the next block of bytes, or of units.
   bool takeBytes(std::size_t size, Marking marking);
-  bool takeUnits(std::size_t size, Marking marking);
+  // more: the read that ended the block delivered data, so more may come.
+  bool takeUnits(std::size_t size, Marking marking, bool more = false);
   // Marks the rest of a block that was not marked, [next_, end_), as a fresh block.
   void markRest();
   // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
@@ -112,6 +113,7 @@ class TextReader {
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
+  char* base_ = nullptr;              // where reads land (see the constructor)
   const char* next_ = nullptr;        // first byte not yet delivered
   const char* end_ = nullptr;         // end of the data in the buffer (cut at a 0x1A)
   const char* blockStart_ = nullptr;  // where the block that was marked begins
@@ -125,7 +127,7 @@ class TextReader {
   std::uint64_t blockLineFeeds_ = 0;  // and this many LFs
   bool blockPaired_ = false;          // its text is in the file's form (Marking::kPairing)
   bool blockUnmarked_ = false;        // Marking::kNone: none of this is known yet
-  bool heldCr_ = false;               // a CR that the last read ended in waits for the next block
+  bool heldCr_ = false;               // a CR (unit) that the last read ended in waits for the next block
   int readError_ = 0;
   TextKind kind_ = TextKind::kBytes;
   // UTF-16 text: its byte order, its mark, and a byte whose partner has not been read yet.
@@ -194,7 +196,7 @@ class TextWriter {
   // The room for the next conversion at freeSpace(), at least the buffer's size, with
   // scan::kExpandSlack bytes of scratch past it; 0 after a failure.
   std::size_t expansionRoom();
-  char* freeSpace() { return buffer_.get() + used_; }
+  char* freeSpace() { return data_ + used_; }
   // Takes size bytes at freeSpace() as written; writes out the buffer once it holds its size.
   void commit(std::size_t size);
 
@@ -223,6 +225,7 @@ class TextWriter {
   void writeUnitsExpanded(std::string_view units, scan::UnitOrder order);
 
   std::unique_ptr<char[]> buffer_;
+  char* data_ = nullptr;  // the buffer's first byte on a multiple of 64
   std::size_t capacity_;
   std::size_t used_ = 0;
   int fd_ = -1;
