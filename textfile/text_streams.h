@@ -84,7 +84,8 @@ class TextReader {
   bool refillFirst();
   bool refillBytes(Marking marking);
   bool refillUnits(Marking marking);
-  // Takes size bytes at the start of the buffer as the next block of bytes, or of units.
+  // Takes size bytes at blockStart_ (where reads land, or a carried byte or CR unit before it) as
+  // the next block of bytes, or of units.
   bool takeBytes(std::size_t size, Marking marking);
   // more: the read that ended the block delivered data, so more may come.
   bool takeUnits(std::size_t size, Marking marking, bool more = false);
