@@ -45,6 +45,11 @@ struct Pairing {
   }
 };
 
+// What a vector loop converted, followed by what the portable form did with the rest.
+Expansion followedBy(Expansion loop, Expansion rest) {
+  return {loop.taken + rest.taken, loop.written + rest.written, loop.lineFeeds + rest.lineFeeds};
+}
+
 // ---- AVX2: 32 bytes at a time.
 
 // Adds the 32 byte counters of counts (each at most 255) to total.
@@ -201,7 +206,7 @@ PELKAVORSIN_AVX2 Expansion expandPlainTextAvx2(const char* src, std::size_t size
     out = expandStepAvx2(src + i, v, lfs, out);
   }
   const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
-  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+  return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
 // ---- AVX2 for 16-bit units: 16 units at a time. The counters are 16-bit lanes, summed before
@@ -360,7 +365,7 @@ PELKAVORSIN_AVX2 Expansion expandPlainUnitsAvx2(const char* src, std::size_t uni
     out = expandUnitStepAvx2(src + 2 * i, v, lfs, out, order.carriageReturn);
   }
   const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
-  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+  return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
 constexpr Kernels kAvx2 = {"avx2",
@@ -449,7 +454,7 @@ PELKAVORSIN_AVX512 Expansion expandPlainTextAvx512(const char* src, std::size_t 
     out += 32 + std::popcount(high);
   }
   const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
-  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+  return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
 // The 32 output slots of 16 input units with LFs at lfs, as slotsOf() does for bytes.
@@ -517,7 +522,7 @@ PELKAVORSIN_AVX512 Expansion expandPlainUnitsAvx512(const char* src, std::size_t
     out += 32 + 2 * std::popcount(lfs);
   }
   const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
-  return {i + rest.taken, static_cast<std::size_t>(out - dst) + rest.written, lineFeeds + rest.lineFeeds};
+  return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
 // Counting at 64 bytes a step measured slower here than at 32 (0.102 against 0.095 s for reading

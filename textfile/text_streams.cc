@@ -40,14 +40,25 @@ constexpr std::size_t kMarkBytes = 4;
 
 // Reads land on a multiple of 64 bytes, as the page cache's data does: the kernel copies fastest
 // that way (reading 1 GiB took 0.0765 s into a buffer 16 bytes off, 0.0705 s aligned). Before
-// them lies room for a byte carried over from the block before (a held CR, an odd byte).
-constexpr std::size_t kReadAlignment = 64;
+// them lies room for a byte carried over from the block before (a held CR, an odd byte). The
+// writer's buffer is aligned the same way, for the copy into the page cache.
+constexpr std::size_t kAlignment = 64;
+// The most that is carried in front of a read: a CR unit and an odd byte.
+constexpr std::size_t kCarryRoom = 3;
+
+namespace {
+
+// The first multiple of kAlignment after `allocated` (1 to kAlignment bytes on).
+char* alignedAfter(char* allocated) {
+  return allocated + (kAlignment - reinterpret_cast<std::uintptr_t>(allocated) % kAlignment);
+}
+
+}  // namespace
 
 TextReader::TextReader(std::size_t blockSize)
-    : buffer_(new char[std::max<std::size_t>(blockSize, kMarkBytes) + 2 * kReadAlignment]),
+    : buffer_(new char[kCarryRoom + kAlignment + std::max<std::size_t>(blockSize, kMarkBytes)]),
       capacity_(std::max<std::size_t>(blockSize, 1)) {
-  const auto offset = reinterpret_cast<std::uintptr_t>(buffer_.get()) % kReadAlignment;
-  base_ = buffer_.get() + (kReadAlignment - offset);  // 1 to 64 bytes on
+  base_ = alignedAfter(buffer_.get() + kCarryRoom - 1);
   next_ = end_ = blockStart_ = base_;
 }
 
@@ -568,12 +579,9 @@ void TextReader::takeChar() {
 constexpr std::size_t kExpandMinimum = 256;
 
 TextWriter::TextWriter(std::size_t bufferSize)
-    : buffer_(new char[2 * std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack + kReadAlignment]),
-      capacity_(std::max<std::size_t>(bufferSize, 1)) {
-  // Aligned as the reader's buffer is, for the kernel's copy into the page cache.
-  const auto offset = reinterpret_cast<std::uintptr_t>(buffer_.get()) % kReadAlignment;
-  data_ = buffer_.get() + (kReadAlignment - offset) % kReadAlignment;
-}
+    : buffer_(new char[2 * std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack + kAlignment]),
+      capacity_(std::max<std::size_t>(bufferSize, 1)),
+      data_(alignedAfter(buffer_.get())) {}
 
 TextWriter::~TextWriter() { close(); }
 

@@ -226,8 +226,8 @@ class TextWriter {
   void writeUnitsExpanded(std::string_view units, scan::UnitOrder order);
 
   std::unique_ptr<char[]> buffer_;
-  char* data_ = nullptr;  // the buffer's first byte on a multiple of 64
   std::size_t capacity_;
+  char* data_;  // the buffer's first byte on a multiple of 64
   std::size_t used_ = 0;
   int fd_ = -1;
   bool ownsFd_ = false;
