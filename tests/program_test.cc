@@ -492,16 +492,25 @@ std::string powerShellText(bool bigEndian, int fromLine, int toLine) {
 
 // Show that a UTF-16 file, as Windows writes it, is copied as UTF-16 text: the mark first, then
 // exactly the lines asked for, in its byte order, also when a FIFO hands it over three bytes at a
-// time; a copy of no lines is empty.
+// time; a copy of no text is empty, also when the range holds nothing but CR units.
 TEST(ProgramTest, CopiesUtf16Text) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
     const std::string whole = powerShellText(big, 1, 9);
+    const auto units = [big](std::string_view le) {
+      std::string bytes(le);
+      for (std::size_t i = 0; big && i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+      return bytes;
+    };
     // clang-format off
     runCases({
         {"lines 3 to 7", {"in.txt", "out.txt", "3", "7"}, whole, {}, "", kCopiedOut, powerShellText(big, 3, 7), 0},
         {"no line", {"in.txt", "out.txt", "7", "3"}, whole, "old", "", kCopiedOut, "", 0},
         {"past the end", {"in.txt", "out.txt", "9", "20"}, whole, {}, "", kCopiedOut, powerShellText(big, 9, 9), 0},
+        {"a last line of a cr unit", {"in.txt", "out.txt", "2", "2"}, units(std::string("\xff\xfe" "a\0\n\0\r\0", 8)),
+         "old", "", kCopiedOut, "", 0},
+        {"a cr unit alone", {"in.txt", "out.txt", "1", "1"}, units(std::string("\xff\xfe\r\0", 4)), {}, "", kCopiedOut,
+         "", 0},
     });
     // clang-format on
   }
@@ -544,6 +553,7 @@ struct FifoCase {
   std::string written;  // what the writer, which never finishes, has written
   std::vector<std::string> args;
   std::string expected;
+  std::string later = {};  // written once the program has read what was written first
 };
 
 // Show that a FIFO as input is never waited on for more than the range needs: not for lines past
@@ -558,6 +568,8 @@ TEST(ProgramTest, StopsReadingAfterTheRange) {
       {"utf-16 lines past the range", std::string("\xff\xfe" "a\0\n\0" "b\0", 8), {"fifo", "out.txt", "1", "1"},
        std::string("\xff\xfe" "a\0\r\0\n\0", 8)},
       {"no line to copy: nothing read", "", {"fifo", "out.txt", "1", "0"}, ""},
+      {"utf-16 ctrl-z unit in a later write: no mark", std::string("\xff\xfe" "a\0\n\0", 6),
+       {"fifo", "out.txt", "2", "2"}, "", std::string("\x1a\0" "b\0", 4)},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -567,7 +579,14 @@ TEST(ProgramTest, StopsReadingAfterTheRange) {
     int keepOpen = ::open((dir / "fifo").c_str(), O_RDWR);  // a writer that never finishes
     ASSERT_GE(keepOpen, 0);
     ASSERT_EQ(::write(keepOpen, c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+    std::thread writer([&] {
+      if (c.later.empty()) return;
+      // Time enough for the program to start and read the first write, which it takes whole.
+      std::this_thread::sleep_for(std::chrono::milliseconds(testing::testingUnderEmulation() ? 1500 : 300));
+      EXPECT_EQ(::write(keepOpen, c.later.data(), c.later.size()), static_cast<ssize_t>(c.later.size()));
+    });
     auto run = runPelkavorsin(dir.path(), c.args, "", 10);
+    writer.join();
     ::close(keepOpen);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -97,6 +98,9 @@ const ConversionCase kConversionCases[] = {
     {"utf-16 odd last byte is a line of its own", le({'a', kLf}) + "z", 1, 9, le({}) + "z"},
     {"utf-16 odd last byte counts as a line", le({'a', kLf}) + "z", 2, 9, ""},
     {"utf-16 no line copied leaves no mark", le({'a', kLf, 'b', kLf}), 2, 9, ""},
+    {"utf-16 only cr units in the range leave no mark", le({'a', kLf, kCr, kCr}), 1, 9, ""},
+    // With reads of 1 or 2 bytes the 1A unit begins a read after a block of LFs without CR.
+    {"utf-16 ctrl-z unit where a read begins leaves no mark", le({'a', kLf, 0x1A, 'b', kLf}), 1, 9, ""},
     {"utf-16 mark alone", le({}), 0, 9, ""},
     {"utf-16 long line", le({'a', kLf}) + std::string(3000, 'x') + std::string("\x0a\x00" "c\x00", 4), 1, 1,
      std::string("\xff\xfe", 2) + std::string(3000, 'x') + std::string("\x0d\x00\x0a\x00", 4)},
@@ -376,6 +380,44 @@ TEST(TextStreamsTest, BufferingHandsBytesOnWhenDue) {
   line.close();
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// Show that a copy to a terminal hands on each line as it ends, byte or UTF-16 text, whatever its
+// line ends, and that the mark of UTF-16 text goes with the first line. Each write arrives as a
+// packet of its own.
+TEST(TextStreamsTest, TerminalGetsTheLinesAsTheyCome) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"crlf bytes", "a\r\nb\r\nc\r\n", {"a\r\n", "b\r\n", "c\r\n"}},
+      {"utf-16 lf units",
+       le({'a', kLf, 'b', kLf, 'c', kLf}),
+       {le({'a', kCr, kLf}), utf16(false, {'b', kCr, kLf}, false), utf16(false, {'c', kCr, kLf}, false)}},
+      {"utf-16 crlf units",
+       be({'a', kCr, kLf, 'b', kCr, kLf, 'c', kCr, kLf}),
+       {be({'a', kCr, kLf}), utf16(true, {'b', kCr, kLf}, false), utf16(true, {'c', kCr, kLf}, false)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in", c.input);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    TextReader reader;
+    ASSERT_EQ(reader.open(dir / "in"), 0);
+    TextWriter terminal;
+    terminal.attach(fds[1], Buffering::kLine);
+    EXPECT_EQ(reader.copyLines(3, terminal), 3u);
+    terminal.close();
+    ::close(fds[1]);
+    std::vector<std::string> writes;
+    char packet[64];
+    for (ssize_t n; (n = ::read(fds[0], packet, sizeof packet)) > 0;) writes.emplace_back(packet, n);
+    ::close(fds[0]);
+    EXPECT_EQ(writes, c.writes);
+  }
 }
 
 // Show that a terminal gets every CR at once and every LF as CR LF, and nothing else.

@@ -56,7 +56,8 @@ class TextReader {
   // Copies the next count lines, converted, to out; stops early when the data end, a read fails
   // or out has failed. Returns the lines copied, a last line without LF included. When this
   // stream reads a terminal, out is written out before every fetch, so what it holds shows first.
-  // From UTF-16 text, the first line copied is led by the text's byte order mark.
+  // From UTF-16 text, the first text written is led by the text's byte order mark; a copy that
+  // writes no text writes no mark either.
   std::uint64_t copyLines(std::uint64_t count, TextWriter& out);
 
   // The next character of the converted data, without taking it; -1 at the end of the data.
@@ -109,7 +110,7 @@ class TextReader {
   std::uint64_t skipUnitLines(std::uint64_t count);
   std::uint64_t copyUnitLines(std::uint64_t count, TextWriter& out);
   std::uint64_t unitLineFeedsLeft() const;
-  // Writes the byte order mark to out, once.
+  // Has out lead the text with the byte order mark, once.
   void leadWithMark(TextWriter& out);
 
   std::unique_ptr<char[]> buffer_;
@@ -186,6 +187,10 @@ class TextWriter {
   // Writes UTF-16 units (2 bytes each, in the byte order of order), each LF unit as CR LF units.
   void writeUnits(std::string_view units, scan::UnitOrder order);
 
+  // Puts bytes (at most 4: a byte order mark) in front of the first byte that any later call
+  // writes, and nowhere if none is written: a copy of no text stays empty.
+  void leadWith(std::string_view bytes);
+
   Buffering buffering() const { return buffering_; }
 
   // Hands the buffer to the file. Returns false when this or an earlier write failed.
@@ -197,7 +202,8 @@ class TextWriter {
   // The room for the next conversion at freeSpace(), at least the buffer's size, with
   // scan::kExpandSlack bytes of scratch past it; 0 after a failure.
   std::size_t expansionRoom();
-  char* freeSpace() { return data_ + used_; }
+  // (Past the room kept for the bytes of leadWith(), which a commit of any text puts before it.)
+  char* freeSpace() { return data_ + used_ + leadSize_; }
   // Takes size bytes at freeSpace() as written; writes out the buffer once it holds its size.
   void commit(std::size_t size);
 
@@ -233,6 +239,8 @@ class TextWriter {
   bool ownsFd_ = false;
   Buffering buffering_ = Buffering::kBlock;
   int writeError_ = 0;
+  char lead_[4] = {};  // see leadWith(); written with the first byte that follows
+  std::size_t leadSize_ = 0;
 };
 
 }  // namespace pelkavorsin

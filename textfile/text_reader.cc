@@ -1,6 +1,5 @@
-// TextReader and TextWriter: block-wise reading and writing with the CR LF / Ctrl-Z conversions.
-#include "textfile/text_streams.h"
-
+// TextReader: block-wise reading of text files, with the CR and Ctrl-Z conversions, of bytes or
+// of UTF-16 units.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,8 +7,16 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "textfile/line_scan.h"
+#include "textfile/stream_support.h"
+#include "textfile/text_streams.h"
 
 namespace pelkavorsin {
+
+using streams::alignedAfter;
+using streams::findUnit;
+using streams::isUnit;
+using streams::kAlignment;
+
 namespace {
 
 // The position just past the count-th LF in [from, end); the block must hold that many.
@@ -20,40 +27,21 @@ const char* afterLineFeeds(const char* from, const char* end, std::uint64_t coun
   return from;
 }
 
-bool isUnit(const char* at, std::uint16_t unit) {
-  std::uint16_t value;
-  std::memcpy(&value, at, 2);
-  return value == unit;
-}
-
 }  // namespace
 
-// 128 KiB for reading and for writing, chosen by measurement on a 1 GiB file of 15.6 M lines
-// (2 cores, warm page cache; late range / whole CR LF file to /dev/null / whole LF file to a file):
+// 128 KiB, chosen by measurement on a 1 GiB file of 15.6 M lines, with TextWriter's buffer of the
+// same size (2 cores, warm page cache; late range / whole CR LF file to /dev/null / whole LF file
+// to a file):
 //   16 KiB  217 / 356 / 988 ms      64 KiB  114 / 174 / 765 ms     128 KiB  107 / 151 / 552 ms
 //   256 KiB 104 / 147 / 550 ms       1 MiB  104 / 157 / 541 ms (peak memory 2.8 MiB instead of 0.9)
 const std::size_t TextReader::kBlockSize = std::size_t{128} * 1024;
-const std::size_t TextWriter::kBufferSize = std::size_t{128} * 1024;
 
 // A byte order mark and the byte that tells a UTF-32 mark (FF FE 00 00) from it fit in 4 bytes.
 constexpr std::size_t kMarkBytes = 4;
 
-// Reads land on a multiple of 64 bytes, as the page cache's data does: the kernel copies fastest
-// that way (reading 1 GiB took 0.0765 s into a buffer 16 bytes off, 0.0705 s aligned). Before
-// them lies room for a byte carried over from the block before (a held CR, an odd byte). The
-// writer's buffer is aligned the same way, for the copy into the page cache.
-constexpr std::size_t kAlignment = 64;
-// The most that is carried in front of a read: a CR unit and an odd byte.
+// Before the place where reads land (on a multiple of kAlignment) lies room for what is carried
+// over from the block before: at most a CR unit and an odd byte.
 constexpr std::size_t kCarryRoom = 3;
-
-namespace {
-
-// The first multiple of kAlignment after `allocated` (1 to kAlignment bytes on).
-char* alignedAfter(char* allocated) {
-  return allocated + (kAlignment - reinterpret_cast<std::uintptr_t>(allocated) % kAlignment);
-}
-
-}  // namespace
 
 TextReader::TextReader(std::size_t blockSize)
     : buffer_(new char[kCarryRoom + kAlignment + std::max<std::size_t>(blockSize, kMarkBytes)]),
@@ -412,12 +400,6 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
 
 namespace {
 
-// The first of the units in [from, end) that is unit, or end.
-const char* findUnit(const char* from, const char* end, std::uint16_t unit) {
-  while (from < end && !isUnit(from, unit)) from += 2;
-  return from;
-}
-
 // The position just past the count-th LF unit in [from, end); the units must hold that many.
 const char* afterLineFeedUnits(const char* from, const char* end, std::uint64_t count, std::uint16_t lineFeed) {
   for (; count > 0; --count) from = findUnit(from, end, lineFeed) + 2;
@@ -433,7 +415,7 @@ std::uint64_t TextReader::unitLineFeedsLeft() const {
 
 void TextReader::leadWithMark(TextWriter& out) {
   if (markWritten_) return;
-  out.writeFileBytes(std::string_view(mark_, 2));
+  out.leadWith(std::string_view(mark_, 2));
   markWritten_ = true;
 }
 
@@ -457,6 +439,9 @@ std::uint64_t TextReader::skipUnitLines(std::uint64_t count) {
 }
 
 std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
+  // The mark goes out with the first unit written, not before: a block may turn out to hold no
+  // text for the range (only CR units, or a Ctrl-Z unit first).
+  leadWithMark(out);
   std::uint64_t copied = 0;
   bool inLine = false;  // units of an unfinished line have been copied
   const scan::Kernels& kernels = scan::activeKernels();
@@ -465,7 +450,6 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
       if (isConsole_) out.flush();
       if (!refill(markingForCopy(out))) return copied + (inLine ? 1 : 0);
     }
-    leadWithMark(out);
     if (blockUnmarked_) {
       copyPlainBlock(count, out, copied, inLine);
       continue;
@@ -504,11 +488,12 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
       feeds = counts.lineFeeds;
       alreadyInFileForm = counts.carriageReturns == feeds && counts.crLfPairs == feeds;
     }
-    if (alreadyInFileForm) {
+    if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
       out.writeFileBytes(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
       next_ = stop;
     }
-    // Otherwise each run between CR units, its LF units written as CR LF.
+    // Otherwise each run between CR units, its LF units written as CR LF (on a terminal, line by
+    // line).
     while (next_ < stop) {
       const char* cr = findUnit(next_, stop, order_.carriageReturn);
       out.writeUnits(std::string_view(next_, static_cast<std::size_t>(cr - next_)), order_);
@@ -568,179 +553,6 @@ int TextReader::peekChar() {
 
 void TextReader::takeChar() {
   if (peekChar() >= 0) ++next_;
-}
-
-// Block-buffered text is expanded straight into the buffer. The buffer has room for a second
-// capacity past the first, and scan::kExpandSlack bytes of scratch past that, so that a block read
-// converts in one or two pieces, and it is written out once it holds its capacity or more. (With
-// the room of one capacity, converting the blocks of an LF file took 9 pieces a block, and reading
-// and converting 1 GiB 10 ms more.) A buffer smaller than kExpandMinimum (as the tests use)
-// converts line by line instead.
-constexpr std::size_t kExpandMinimum = 256;
-
-TextWriter::TextWriter(std::size_t bufferSize)
-    : buffer_(new char[2 * std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack + kAlignment]),
-      capacity_(std::max<std::size_t>(bufferSize, 1)),
-      data_(alignedAfter(buffer_.get())) {}
-
-TextWriter::~TextWriter() { close(); }
-
-int TextWriter::open(const std::string& name) {
-  close();
-  int fd = sys::openForWriting(name);
-  if (fd < 0) return -fd;
-  attach(fd, sys::isConsole(fd) ? Buffering::kLine : Buffering::kBlock);
-  ownsFd_ = true;
-  return 0;
-}
-
-int TextWriter::truncate() { return fd_ < 0 ? EBADF : sys::emptyFile(fd_); }
-
-int TextWriter::create(const std::string& name) {
-  int error = open(name);
-  if (error == 0 && (error = truncate()) != 0) close();
-  return error;
-}
-
-bool TextWriter::writesFileOf(const TextReader& reader) const {
-  return fd_ >= 0 && reader.fd_ >= 0 && sys::sameOpenFile(fd_, reader.fd_);
-}
-
-bool TextWriter::sharesFileWith(const TextWriter& other) const {
-  return fd_ >= 0 && other.fd_ >= 0 && sys::sameRegularFile(fd_, other.fd_);
-}
-
-void TextWriter::attach(int fd, Buffering buffering) {
-  fd_ = fd;
-  ownsFd_ = false;
-  buffering_ = buffering;
-  used_ = 0;
-  writeError_ = 0;
-}
-
-int TextWriter::writeOut(const char* data, std::size_t size) const {
-  return buffering_ == Buffering::kNone ? sys::writeConsoleText(fd_, data, size) : sys::writeAll(fd_, data, size);
-}
-
-void TextWriter::put(const char* data, std::size_t size) {
-  if (writeError_ != 0 || fd_ < 0) return;
-  // A piece of half the buffer or more goes to the file as it is, after what the buffer holds:
-  // copying it first only costs time (a block of a CR LF file one byte shorter than the buffer
-  // was copied that way, in one block of 68).
-  const bool large = size >= capacity_ / 2;
-  if (large || size > capacity_ - used_) {
-    if (!flush()) return;
-    if (large) {
-      writeError_ = writeOut(data, size);
-      return;
-    }
-  }
-  std::memcpy(data_ + used_, data, size);
-  used_ += size;
-}
-
-void TextWriter::writeText(std::string_view text) {
-  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) {
-    writeExpanded(text);
-    return;
-  }
-  static constexpr char kLineEnd[] = {'\r', '\n'};
-  const char* from = text.data();
-  const char* end = from + text.size();
-  while (from < end) {
-    auto rest = static_cast<std::size_t>(end - from);
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
-    const char* runEnd = lf != nullptr ? lf : end;
-    if (buffering_ == Buffering::kLine) {
-      // A terminal shows every CR as soon as it is written.
-      for (const char* cr; (cr = static_cast<const char*>(
-                                std::memchr(from, '\r', static_cast<std::size_t>(runEnd - from)))) != nullptr;) {
-        put(from, static_cast<std::size_t>(cr + 1 - from));
-        flush();
-        from = cr + 1;
-      }
-    }
-    put(from, static_cast<std::size_t>(runEnd - from));
-    if (lf == nullptr) break;
-    put(kLineEnd, sizeof kLineEnd);
-    if (buffering_ == Buffering::kLine) flush();
-    from = lf + 1;
-  }
-  if (buffering_ == Buffering::kNone) flush();
-}
-
-bool TextWriter::expandsInPlace() const { return buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum; }
-
-std::size_t TextWriter::expansionRoom() {
-  if (writeError_ != 0 || fd_ < 0) return 0;
-  return 2 * capacity_ - used_;  // the buffer holds at most its capacity between writes
-}
-
-void TextWriter::commit(std::size_t size) {
-  used_ += size;
-  if (used_ >= capacity_) flush();
-}
-
-void TextWriter::writeExpanded(std::string_view text) {
-  const scan::Kernels& kernels = scan::activeKernels();
-  for (std::size_t room; !text.empty() && (room = expansionRoom()) > 0;) {
-    // Half the room: every byte might be an LF.
-    const std::size_t take = std::min(text.size(), room / 2);
-    commit(kernels.expandLineFeeds(text.data(), take, data_ + used_));
-    text.remove_prefix(take);
-  }
-}
-
-void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), bytes.size()); }
-
-void TextWriter::writeUnits(std::string_view units, scan::UnitOrder order) {
-  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) {
-    writeUnitsExpanded(units, order);
-    return;
-  }
-  char lineEnd[4];
-  std::memcpy(lineEnd, &order.carriageReturn, 2);
-  std::memcpy(lineEnd + 2, &order.lineFeed, 2);
-  const char* from = units.data();
-  const char* end = from + units.size();
-  while (from < end) {
-    const char* lf = findUnit(from, end, order.lineFeed);
-    put(from, static_cast<std::size_t>(lf - from));
-    if (lf == end) break;
-    put(lineEnd, sizeof lineEnd);
-    if (buffering_ == Buffering::kLine) flush();
-    from = lf + 2;
-  }
-  if (buffering_ == Buffering::kNone) flush();
-}
-
-void TextWriter::writeUnitsExpanded(std::string_view units, scan::UnitOrder order) {
-  const scan::Kernels& kernels = scan::activeKernels();
-  for (std::size_t room; units.size() >= 2 && (room = expansionRoom()) > 0;) {
-    // A quarter of the room in units: every unit might be an LF.
-    const std::size_t take = std::min(units.size() / 2, room / 4);
-    commit(kernels.expandUnitLineFeeds(units.data(), take, data_ + used_, order));
-    units.remove_prefix(2 * take);
-  }
-}
-
-bool TextWriter::flush() {
-  if (writeError_ != 0) return false;
-  if (used_ > 0 && fd_ >= 0) writeError_ = writeOut(data_, used_);
-  used_ = 0;
-  return writeError_ == 0;
-}
-
-int TextWriter::close() {
-  if (fd_ < 0) return writeError_;
-  flush();
-  if (ownsFd_) {
-    int error = sys::closeFile(fd_);
-    if (writeError_ == 0) writeError_ = error;
-  }
-  fd_ = -1;
-  ownsFd_ = false;
-  return writeError_;
 }
 
 }  // namespace pelkavorsin
