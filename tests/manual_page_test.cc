@@ -1,5 +1,8 @@
-// Tests that the manual page shows every console text of the program verbatim.
+// Tests that the manual page shows every console text of the program verbatim, and that the
+// documents state the project's one version.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "app/messages.h"
 #include "tests/test_support.h"
@@ -53,6 +56,20 @@ TEST(ManualPageTest, VersionIsTheProjectVersion) {
   const auto changelog = testing::readFile(PELKAVORSIN_CHANGELOG);
   ASSERT_TRUE(changelog.has_value());
   EXPECT_EQ(changelog->rfind("pelkavorsin (" + version + ") ", 0), 0u) << changelog->substr(0, 40);
+}
+
+// Show that every release file that README.md names (pelkavorsin_V_amd64.deb,
+// pelkavorsin-V-x86_64-linux.tar.gz, ...) carries the project's version.
+TEST(ManualPageTest, ReadmeNamesReleaseFilesOfTheProjectVersion) {
+  const auto readme = testing::readFile(PELKAVORSIN_README);
+  ASSERT_TRUE(readme.has_value());
+  const std::regex releaseFile(R"(pelkavorsin[-_]([0-9]+\.[0-9]+\.[0-9]+)[-_])");
+  int named = 0;
+  for (auto it = std::sregex_iterator(readme->begin(), readme->end(), releaseFile); it != std::sregex_iterator();
+       ++it, ++named) {
+    EXPECT_EQ((*it)[1].str(), PELKAVORSIN_VERSION) << it->str();
+  }
+  EXPECT_GT(named, 0) << "README.md names no release file";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the .tar.gz, checks them (lintian, the manual page with groff),
-# installs the package, runs the installed program on the example and checks its bytes, reads
-# its manual page, removes it again and checks that nothing of it is left. Needs root.
+# Builds the Debian package as Debian builds one (tools/build_deb.sh), checks it (lintian
+# --pedantic, the manual page with groff, the package's fields), installs the package,
+# checks the installed program's hardening (hardening-check, from devscripts), runs it on the
+# example and checks its bytes, reads its manual page, removes it again and checks that nothing
+# of it is left. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-package
@@ -10,31 +12,24 @@ fail() { echo "package check: $*" >&2; exit 1; }
 warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww doc/pelkavorsin.1 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_TESTS=OFF >/dev/null
-cmake --build "$build"
-(cd "$build" && cpack >/dev/null)
-version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb="$build/pelkavorsin_${version}_amd64.deb"
-tgz="$build/pelkavorsin-${version}-Linux.tar.gz"
-[ -f "$deb" ] && [ -f "$tgz" ] || fail "cpack made no $deb or $tgz"
-tar -tzf "$tgz" | grep "bin/pelkavorsin$" >/dev/null || fail "the .tar.gz holds no bin/pelkavorsin"
-tar -tzf "$tgz" | grep "share/man/man1/pelkavorsin.1.gz$" >/dev/null || fail "the .tar.gz holds no manual page"
+deb=$(tools/build_deb.sh "$build")
 # The licence travels with every artefact: Debian's copyright file holds its full text.
 # (Under pipefail a grep -q that stops reading early may end the writer with SIGPIPE and fail the
 # pipeline, so the greps here read their input to its end.)
 licence="Permission is hereby granted, free of charge"
-tar -xzOf "$tgz" --wildcards '*/share/doc/pelkavorsin/copyright' | grep "$licence" >/dev/null ||
-  fail "the .tar.gz holds no licence"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelkavorsin/copyright | grep "$licence" >/dev/null ||
   fail "the .deb holds no licence"
 
+tests/deb_fields_check.sh "$deb"
+
 echo "== lintian"
-lintian --fail-on error --info "$deb"
+lintian --pedantic --display-info --fail-on error,warning "$deb"
 
 echo "== install, run, read, remove"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}')
 dpkg -i "$deb" >/dev/null
 [ "$(command -v pelkavorsin)" = /usr/bin/pelkavorsin ] || fail "pelkavorsin is not /usr/bin/pelkavorsin"
+tests/hardening_check.sh /usr/bin/pelkavorsin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && /usr/bin/pelkavorsin "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin) ||
