@@ -57,7 +57,7 @@ mkdir -p "$work/zip"
 python3 -m zipfile -e "$work/out-a/pelkavorsin-$version-win64.zip" "$work/zip"
 exe=$work/zip/pelkavorsin-$version-win64/pelkavorsin.exe
 resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
-numbers=$(printf '%s' "$version" | sed 's/\./, /g'), 0
+numbers="$(printf '%s' "$version" | sed 's/\./, /g'), 0"
 for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" "VALUE \"FileVersion\", \"$version\"" \
   "VALUE \"ProductVersion\", \"$version\"" "VALUE \"ProductName\", \"pelkavorsin\"" \
   "VALUE \"OriginalFilename\", \"pelkavorsin.exe\"" "VALUE \"FileDescription\"" "VALUE \"LegalCopyright\""; do
