@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   constexpr std::size_t kRedirectedBlock = 512;
   const int outFd = sys::standardOutputHandle();
   TextWriter console(kRedirectedBlock);
-  console.attach(outFd, sys::isConsole(outFd) ? Buffering::kNone : Buffering::kBlock);
+  console.attach(outFd, sys::isConsole(outFd) ? Buffering::kNone : Buffering::kBlock, true);
 
   const int inFd = sys::standardInputHandle();
   TextReader input(kRedirectedBlock);
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
 
   // Standard error carries one line, and only when standard output failed.
   TextWriter errors(msg::kStandardOutputFailed.size());
-  errors.attach(sys::standardErrorHandle(), Buffering::kNone);
+  errors.attach(sys::standardErrorHandle(), Buffering::kNone, true);
 
   const std::vector<std::string> args = sys::programArguments(argc, argv);
   int status = runProgram(args, input, console, errors);

@@ -74,15 +74,9 @@ std::int32_t parseLineNumberArgument(std::string_view text) {
 AnswerResult readWord(TextReader& in, std::string& word) {
   word.clear();
   if (!skipWhite(in)) return AnswerResult::kEndOfInput;
-  // The length as the file system counts it is a sum over the bytes (a UTF-8 sequence counts at
-  // its first byte), so it grows byte by byte. No name of kMaxNameLength is longer than three
-  // bytes to the unit, which bounds a word of bytes that count nothing.
-  std::size_t length = 0;
   for (int c; (c = in.peekChar()) >= 0 && !isWhite(c); in.takeChar()) {
-    const char byte = static_cast<char>(c);
-    length += sys::nameLength(std::string_view(&byte, 1));
-    if (length > kMaxNameLength || word.size() == 3 * kMaxNameLength) return AnswerResult::kTooLong;
-    word.push_back(byte);
+    if (word.size() == kMaxWordBytes) return AnswerResult::kTooLong;
+    word.push_back(static_cast<char>(c));
   }
   return AnswerResult::kOk;
 }
@@ -120,6 +114,24 @@ int refuse(AnswerResult result, TextWriter& console) {
   return kExitRefused;
 }
 
+// A UTF-8 byte order mark: answer files written on Windows often begin with one (Notepad before
+// Windows 10 version 1903, PowerShell 5.1's Set-Content -Encoding UTF8).
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Reads the word of a name question: a name piped in is converted to the form the file functions
+// take, and a UTF-8 mark at the very start of piped answers (atStart) is dropped, since no real
+// name begins with U+FEFF. The name limit is checked on the name the word gives.
+AnswerResult readName(TextReader& in, std::string& name, bool atStart) {
+  AnswerResult result = readWord(in, name);
+  if (result == AnswerResult::kOk && atStart && name.starts_with(kUtf8Mark)) {
+    name.erase(0, kUtf8Mark.size());
+    if (name.empty()) result = readWord(in, name);  // the mark stood alone
+  }
+  if (result != AnswerResult::kOk) return result;
+  if (!in.readsTypedText()) name = sys::nameFromRedirectedInput(std::move(name));
+  return sys::nameLength(name) > kMaxNameLength ? AnswerResult::kTooLong : AnswerResult::kOk;
+}
+
 // Asks the four questions. Returns the answers, or nothing when a question found no valid
 // answer; the refusal message is then written.
 std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
@@ -129,14 +141,17 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
     std::string_view prompt;
     std::string* answer;
   };
+  bool first = true;
   for (auto [prompt, answer] :
        {NameQuestion{msg::kPromptInput, &request.inputfile}, NameQuestion{msg::kPromptOutput, &request.outputfile}}) {
     console.writeText(prompt);
-    if (AnswerResult r = readWord(in, *answer); r != AnswerResult::kOk) {
+    // Nothing has been taken yet when the first answer's first byte is the mark's.
+    const bool atStart = first && !in.readsTypedText() && in.peekChar() == static_cast<unsigned char>(kUtf8Mark[0]);
+    first = false;
+    if (AnswerResult r = readName(in, *answer, atStart); r != AnswerResult::kOk) {
       refuse(r, console);
       return std::nullopt;
     }
-    if (!in.readsTypedText()) *answer = sys::nameFromRedirectedInput(std::move(*answer));
   }
   struct NumberQuestion {
     std::string_view prompt;

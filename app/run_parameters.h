@@ -20,10 +20,15 @@ std::int32_t parseLineNumberArgument(std::string_view text);
 
 enum class AnswerResult { kOk, kEndOfInput, kInvalid, kTooLong };
 
+// The most bytes a dialogue word may have: three to each unit of the longest name (WTF-8 takes at
+// most three bytes to a UTF-16 unit, a legacy code page fewer). A longer word is refused without
+// reading it to its end, so endless input takes bounded memory.
+inline constexpr std::size_t kMaxWordBytes = 3 * kMaxNameLength;
+
 // Reads one word: skips white space, then takes everything up to the next white space, which
-// stays in the input. kTooLong as soon as the word exceeds kMaxNameLength (as sys::nameLength
-// counts; the byte that would exceed it stays in the input); kEndOfInput when the input ends
-// before a word begins.
+// stays in the input. kTooLong as soon as the word exceeds kMaxWordBytes (the byte that would
+// exceed it stays in the input); kEndOfInput when the input ends before a word begins. The name
+// limit itself is the caller's to check, on the name the word gives.
 AnswerResult readWord(TextReader& in, std::string& word);
 
 // Reads one whole number: skips white space, then an optional sign directly followed by decimal

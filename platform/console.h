@@ -25,21 +25,22 @@ void reserveStandardStreams();
 // True when the descriptor is an interactive console (a terminal), not a file, pipe or other device.
 bool isConsole(int fd);
 
-// Writes the program's messages to the console stream fd. On Windows with UTF-8 names, a console
-// is written in UTF-16, so that a name shows right whatever the console's code page (a sequence cut
-// between two calls is completed by the next); anything else gets the bytes. Returns 0, or the
-// errno of the failure.
+// Writes the program's messages (WTF-8 on Windows) to standard output or error, fd. On Windows a
+// console is written in UTF-16, so that a name shows right whatever the console's code page (a
+// sequence cut between two calls is completed by the next); a file or pipe gets the ANSI code page
+// in force, UTF-8 under the program's manifest, and with an older code page ? for each character
+// it lacks. On POSIX every stream gets the bytes. Returns 0, or the errno of the failure.
 int writeConsoleText(int fd, const char* data, std::size_t size);
 
-// Reads what is typed on the console, for the dialogue on standard input. On Windows with UTF-8
-// names a console is read in UTF-16 and delivered as UTF-8; anything else gives its bytes. Returns
-// the count, 0 at the end, or -errno.
+// Reads what is typed on the console, for the dialogue on standard input. On Windows a console is
+// read in UTF-16 and delivered as WTF-8; anything else gives its bytes. Returns the count, 0 at
+// the end, or -errno.
 std::int64_t readConsoleText(int fd, char* buffer, std::size_t size);
 
 // A file name read from redirected standard input, in the encoding the file functions take.
-// Unchanged on POSIX and with the ANSI code page of an older Windows. On Windows with UTF-8 names,
-// UTF-8 stays as it is, and anything else is taken in the user's legacy ANSI code page (as older
-// scripts write names) and converted.
+// Unchanged on POSIX. On Windows UTF-8 stays as it is, and anything else is taken in the system's
+// legacy ANSI code page (as older scripts write names: GetACP(), or the system locale's where that
+// is UTF-8) and converted to WTF-8.
 std::string nameFromRedirectedInput(std::string word);
 
 // Waits for one key press on the controlling terminal, read raw and without echo, and discards it.

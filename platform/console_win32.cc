@@ -1,5 +1,4 @@
 // Windows implementation of the console layer: the program's home console.
-#include <conio.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/names_win32.h"
+#include "platform/win32_rules.h"
 
 // Tells the MinGW-w64 start-up code not to expand wildcards in the arguments.
 extern "C" {
@@ -27,10 +27,10 @@ std::vector<std::string> programArguments(int, char**) {
   _setmode(0, _O_BINARY);
   _setmode(1, _O_BINARY);
   _setmode(2, _O_BINARY);
-  // With UTF-8 names the line is taken as Windows holds it, in UTF-16, and carried as WTF-8;
-  // otherwise in the ANSI code page, as the system converts it.
-  const std::string line =
-      utf8Names() ? wtf8FromUtf16(reinterpret_cast<const char16_t*>(GetCommandLineW())) : GetCommandLineA();
+  // The line as Windows holds it, in UTF-16, carried as WTF-8, on every Windows version: the ANSI
+  // form (GetCommandLineA) would put a "best fit" look-alike or a ? in place of every letter its
+  // code page lacks.
+  const std::string line = wtf8FromUtf16(reinterpret_cast<const char16_t*>(GetCommandLineW()));
   std::vector<std::string> words = splitCommandLine(line);
   if (!words.empty()) words.erase(words.begin());
   return words;
@@ -61,9 +61,8 @@ bool isConsole(int fd) {
 
 namespace {
 
-// The console's handle for fd when names are UTF-8 and fd is a console; nothing otherwise.
-HANDLE utf8Console(int fd) {
-  if (!utf8Names()) return INVALID_HANDLE_VALUE;
+// The console's handle for fd when fd is a console; nothing otherwise.
+HANDLE consoleHandle(int fd) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   DWORD mode;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : INVALID_HANDLE_VALUE;
@@ -78,8 +77,10 @@ wchar_t gHighSurrogate = 0;
 }  // namespace
 
 int writeConsoleText(int fd, const char* data, std::size_t size) {
-  HANDLE console = utf8Console(fd);
-  if (console == INVALID_HANDLE_VALUE) return writeAll(fd, data, size);
+  HANDLE console = consoleHandle(fd);
+  // A file or pipe gets the messages in the ANSI code page in force; under the manifest that is
+  // UTF-8, the program's own form.
+  if (console == INVALID_HANDLE_VALUE && GetACP() == CP_UTF8) return writeAll(fd, data, size);
   std::string text = std::move(gUnwrittenStart);
   gUnwrittenStart.clear();
   text.append(data, size);
@@ -95,6 +96,18 @@ int writeConsoleText(int fd, const char* data, std::size_t size) {
     units.push_back(u'\xFFFD');  // a byte that is no text: shown as the replacement character
     rest.remove_prefix(1);
   }
+  if (console == INVALID_HANDLE_VALUE) {
+    // An older Windows: its ANSI code page, with ? for a character the page lacks, never a "best
+    // fit" look-alike. Only the message shows it so; the name that was opened is exact.
+    if (units.empty()) return 0;
+    const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
+    const int count = static_cast<int>(units.size());
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0, "?", nullptr);
+    if (n <= 0) return EIO;
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, count, bytes.data(), n, "?", nullptr);
+    return writeAll(fd, bytes.data(), bytes.size());
+  }
   for (std::size_t at = 0; at < units.size();) {
     DWORD written = 0;
     const auto count = static_cast<DWORD>(std::min<std::size_t>(units.size() - at, 8192));
@@ -108,7 +121,7 @@ int writeConsoleText(int fd, const char* data, std::size_t size) {
 }
 
 std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) {
-  HANDLE console = utf8Console(fd);
+  HANDLE console = consoleHandle(fd);
   if (console == INVALID_HANDLE_VALUE) return readSome(fd, buffer, size);
   while (gUndelivered.empty()) {
     wchar_t units[1024];
@@ -134,13 +147,17 @@ std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) {
 }
 
 std::string nameFromRedirectedInput(std::string word) {
-  if (!utf8Names() || isUtf8(word)) return word;
-  // The user's legacy ANSI code page: what the manifest took the place of.
-  DWORD codePage = CP_ACP;
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                     reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) == 0 ||
-      codePage == CP_UTF8 || codePage == 0) {
-    codePage = 1252;
+  if (isUtf8(word)) return word;
+  // Anything else is in the system's legacy ANSI code page, as older scripts write names: the one
+  // in force, or where the manifest made that UTF-8, the one of the system's default locale. Not
+  // the user's: the format locale may differ from the system's, and the names were not written
+  // in it.
+  UINT codePage = GetACP();
+  if (codePage == CP_UTF8) {
+    DWORD systemPage = 0;
+    const bool known = GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                      reinterpret_cast<LPWSTR>(&systemPage), sizeof systemPage / sizeof(wchar_t)) != 0;
+    codePage = known && systemPage != 0 && systemPage != CP_UTF8 ? systemPage : 1252;
   }
   const int size = static_cast<int>(word.size());
   std::wstring wide(word.size(), L'\0');
@@ -151,16 +168,24 @@ std::string nameFromRedirectedInput(std::string word) {
 }
 
 void waitForKey() {
-  HANDLE keyboard = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE keyboard = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
   if (keyboard == INVALID_HANDLE_VALUE) return;
   DWORD mode;
   if (GetConsoleMode(keyboard, &mode)) {
     // Without processed input, Ctrl-C arrives as a key instead of ending the program.
     SetConsoleMode(keyboard, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
-    // A function or cursor key comes as two codes, the first 0 or 0xE0; both belong to one press.
-    int key = _getch();
-    if (key == 0 || key == 0xE0) _getch();
+    // The console's own key events, each press whole and its character in UTF-16: the bytes of
+    // _getch() would take a letter that is 0xE0 in the console's code page (à in 1252, α in 437)
+    // for the first half of a cursor key.
+    for (;;) {
+      INPUT_RECORD record;
+      DWORD count = 0;
+      if (!ReadConsoleInputW(keyboard, &record, 1, &count) || count == 0) break;
+      if (record.EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      if (endsKeyWait({key.bKeyDown != 0, key.wVirtualKeyCode, static_cast<char16_t>(key.uChar.UnicodeChar)})) break;
+    }
     SetConsoleMode(keyboard, mode);
   }
   CloseHandle(keyboard);

@@ -139,7 +139,7 @@ int writeAll(int fd, const char* data, std::size_t size) {
 
 int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
-std::size_t nameLength(std::string_view name) { return utf8Names() ? utf16Length(name) : name.size(); }
+std::size_t nameLength(std::string_view name) { return utf16Length(name); }
 
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;

@@ -360,6 +360,10 @@ TEST(ProgramTest, Dialogue) {
       {"no input at all", {}, kTenLines, {}, "", prompts1 + "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a",
        {}, 1},
       {"name too long", {}, kTenLines, {}, std::string(300, 'n') + " out.txt 1 2\n", prompts1 + kTooLong, {}, 1},
+      {"piped answers led by a UTF-8 mark", {}, kTenLines, {}, "\xEF\xBB\xBFin.txt out.txt 3 4\r\n",
+       asked + created("out.txt") + result("out.txt"), lines(3, 4), 0},
+      {"a UTF-8 mark alone on the first line", {}, kTenLines, {}, "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n",
+       asked + created("out.txt") + result("out.txt"), lines(2, 2), 0},
   });
   // clang-format on
 }
@@ -371,6 +375,9 @@ struct RawLineCase {
   int status;
   const char* created = nullptr;  // a file the run must have created, with lines 1 and 2
   const char* absent = nullptr;   // a file or folder entry the run must not have made
+  // Standard output after the banner where messages are in code page 1252 (an older Windows): a
+  // character the page lacks shows as ?. Nothing: only the files are compared there.
+  std::optional<std::string> outIn1252 = std::nullopt;
 };
 
 // Show, through what the .exe itself does with them, that raw Windows command lines are split by
@@ -398,15 +405,18 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
        "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
        "Input : \r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a", 1},
       {"letters outside the code page", "Prüfung_č.txt Ergebnis_č.txt 1 2",
-       created("Ergebnis_č.txt") + result("Ergebnis_č.txt"), 0, "Ergebnis_č.txt", "Ergebnis_c.txt"},
+       created("Ergebnis_č.txt") + result("Ergebnis_č.txt"), 0, "Ergebnis_č.txt", "Ergebnis_c.txt",
+       created("Ergebnis_?.txt") + result("Ergebnis_?.txt")},
       {"fullwidth solidus", "in.txt sub／x.txt 1 2", created("sub／x.txt") + result("sub／x.txt"), 0, "sub／x.txt",
-       "sub/x.txt"},
+       "sub/x.txt", created("sub?x.txt") + result("sub?x.txt")},
       {"fullwidth quotation mark", "in.txt \"o＂ 2 3.txt\" 1 2", created("o＂ 2 3.txt") + result("o＂ 2 3.txt"), 0,
-       "o＂ 2 3.txt", "o"},
+       "o＂ 2 3.txt", "o", created("o? 2 3.txt") + result("o? 2 3.txt")},
       {"beyond the Basic Multilingual Plane", "in.txt Ausgabe_😀.txt 1 2",
        created("Ausgabe_😀.txt") + result("Ausgabe_😀.txt"), 0, "Ausgabe_😀.txt"},
   };
   // clang-format on
+  // The .exe without its manifest, as an older Windows runs it: messages in code page 1252.
+  const bool codePage1252 = std::getenv("PELKAVORSIN_MESSAGES_IN_1252") != nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -422,7 +432,12 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
     options.command.push_back(exe);
     options.env = {"PELKAVORSIN_RAW_COMMAND_LINE=pelkavorsin.exe " + c.arguments};
     auto run = runPelkavorsin(dir.path(), {}, options);
-    EXPECT_EQ(run.out, kBannerBytes + c.out);
+    const bool ascii = std::all_of(c.out.begin(), c.out.end(), [](char b) { return (b & 0x80) == 0; });
+    if (!codePage1252 || ascii) {
+      EXPECT_EQ(run.out, kBannerBytes + c.out);
+    } else if (c.outIn1252) {
+      EXPECT_EQ(run.out, kBannerBytes + *c.outIn1252);
+    }
     EXPECT_EQ(run.status, c.status);
     if (c.created != nullptr) {
       EXPECT_EQ(readFile(dir / c.created), lines(1, 2));
@@ -460,15 +475,42 @@ TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
 
 // Show that a name piped into the dialogue in the legacy ANSI code page (as older scripts write
 // names) still names its file on Windows, where names are now UTF-8; on POSIX it stays bytes.
+// The code page is the system's, also when the user's format locale has another one.
 TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
   if (!testing::testingWindowsBuild()) GTEST_SKIP() << "a Windows conversion; POSIX names are bytes";
+  // The limit counts the converted name's units: ñ (F1 in 1252) is one unit, though F1 would begin
+  // a four-byte sequence of UTF-8, and ° (B0) one, though B0 would continue one. A name of 134
+  // units is taken (and is missing), one of 256 is refused.
+  std::string enyes, degrees;
+  for (int i = 0; i < 130; ++i) enyes += "ñ";
+  const std::string missing = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +
+                              "Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : \r\nInputfile '" + enyes +
+                              ".txt' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
   // clang-format off
   runCases({
       {"a Windows-1252 name", {}, "", {}, "Pr\xfc" "fung.txt out.txt 3 4\n",
        kBannerBytes + kUsageAndPrompts + created("out.txt") + result("out.txt"), lines(3, 4), 0,
        [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
+      {"130 letters that UTF-8 would count twice", {}, "", {}, std::string(130, '\xf1') + ".txt out.txt 3 4\n",
+       missing, {}, 2},
+      {"256 letters that UTF-8 would not count", {}, "", {}, std::string(256, '\xb0') + " out.txt 3 4\n",
+       kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) + kTooLong, {}, 1},
   });
   // clang-format on
+  // A Polish format locale for Wine (LC_MESSAGES, built with localedef by tests/windows_check.sh)
+  // beside a system locale with code page 1252: F3 E3 is "óã" there, "óă" in Polish 1250.
+  const char* polish = std::getenv("PELKAVORSIN_POLISH_LOCPATH");
+  if (polish == nullptr) GTEST_SKIP() << "needs PELKAVORSIN_POLISH_LOCPATH (tests/windows_check.sh)";
+  TempDir dir;
+  writeFile(dir / "Relatório_ã.txt", kTenLines);
+  writeFile(dir / "Relatório_ă.txt", "the look-alike\r\n");
+  testing::RunOptions options;
+  options.stdinBytes = "Relat\xf3rio_\xe3.txt out.txt 3 4\n";
+  options.env = {std::string("LOCPATH=") + polish, "LC_MESSAGES=pl_PL.UTF-8"};
+  auto run = runPelkavorsin(dir.path(), {}, options);
+  EXPECT_EQ(run.out, kBannerBytes + kUsageAndPrompts + created("out.txt") + result("out.txt"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir / "out.txt"), lines(3, 4));
 }
 
 // UTF-16 text as Windows PowerShell writes it: the mark, then CR LF lines with letters whose

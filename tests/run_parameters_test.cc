@@ -64,7 +64,7 @@ void forEachBlockSize(const AnswerCase& c, Check check) {
 }
 
 // Show that a word runs to the next white space, that the rest of the line stays, and that a
-// word of more than 255 bytes is refused.
+// word longer than any name's bytes is refused without being read to its end.
 TEST(RunParametersTest, DialogueWordRule) {
   // clang-format off
   const AnswerCase cases[] = {
@@ -75,8 +75,8 @@ TEST(RunParametersTest, DialogueWordRule) {
       {std::string("a\x1a" "b c", 5), AnswerResult::kOk, "a", 0, ""},
       {std::string("a\0b c", 5), AnswerResult::kOk, std::string("a\0b", 3), 0, " c"},
       {"\xe4\xf6\xfc-x", AnswerResult::kOk, "\xe4\xf6\xfc-x", 0, ""},
-      {std::string(255, 'n') + "\n", AnswerResult::kOk, std::string(255, 'n'), 0, "\n"},
-      {std::string(256, 'n') + "\n", AnswerResult::kTooLong, std::string(255, 'n'), 0, "n\n"},
+      {std::string(kMaxWordBytes, 'n') + "\n", AnswerResult::kOk, std::string(kMaxWordBytes, 'n'), 0, "\n"},
+      {std::string(kMaxWordBytes + 1, 'n') + "\n", AnswerResult::kTooLong, "", 0, "n\n"},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -389,7 +389,7 @@ TEST_F(WineConsoleTest, DialogueTakesATypedNameOfAnyLetters) {
   TerminalRun run(dir.path(), {});
   ASSERT_TRUE(shows(run, "Input : "));
   run.type("Prüfung_č.txt Ergebnis_č.txt 2 3\r");
-  ASSERT_TRUE(shows(run, "Ergebnisse in File Ergebnis_č.txt geschrieben.\n"));
+  ASSERT_TRUE(shows(run, "Ergebnisse in File Ergebnis_č.txt geschrieben.\n")) << visibleText(run.screen());
   int status = run.finish(kWineTimeout);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

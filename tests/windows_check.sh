@@ -3,7 +3,9 @@
 # through CTest's cross-compiling emulator; the release archive, unpacked into a fresh folder and
 # run on the example; then the end-to-end tests of the native suite against the .exe, which must
 # give the same bytes as the native program on every case, including the big files, raw command
-# lines, and the dialogue and key wait on a pseudo-terminal (Wine's console).
+# lines, and the dialogue and key wait on a pseudo-terminal (Wine's console); and the name cases
+# again against the .exe without its manifest, as an older Windows runs it (code page 1252).
+# Needs wine64, g++-mingw-w64-x86-64-win32, groff and locales (localedef's Polish locale).
 #   tests/windows_check.sh [NATIVE_BUILD_DIR]     (default build; its pelkavorsin and pelkavorsin_tests are used)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,10 +61,26 @@ cmp "$work/native/auszug.txt" "$work/exe/auszug.txt" || fail "the unpacked .exe 
 cmp "$work/native/stdout.bin" "$work/exe/stdout.bin" || fail "the unpacked .exe wrote other messages"
 
 ctest --test-dir "$build" --output-on-failure
-PELKAVORSIN_COMMAND="$wine $PWD/$build/pelkavorsin.exe" \
-  PELKAVORSIN_LAUNCHER="$PWD/$build/launch_raw.exe" PELKAVORSIN_EXE="Z:$(echo "$PWD/$build/pelkavorsin.exe" | tr / '\\')" \
-  "$native/pelkavorsin_tests" \
-  --gtest_filter='ProgramTest.*:RobustnessTest.HostileNamesAndNumbers:RobustnessTest.LinesBeyondFourGiB:RobustnessTest.OneGiBLineCopiesWhole:WineConsoleTest.*'
+# A Polish format locale beside the system's, for the piped legacy names.
+mkdir -p "$work/locales"
+localedef -i pl_PL -f UTF-8 "$work/locales/pl_PL.UTF-8" >/dev/null 2>&1 || true
+[ -d "$work/locales/pl_PL.UTF-8" ] || fail "localedef made no Polish locale (package locales)"
+export PELKAVORSIN_POLISH_LOCPATH="$work/locales"
+# run_native_tests EXE FILTER [NAME=value...]: the native suite's tests in FILTER against EXE.
+run_native_tests() {
+  local exe=$1 filter=$2
+  shift 2
+  env PELKAVORSIN_COMMAND="$wine $PWD/$exe" PELKAVORSIN_LAUNCHER="$PWD/$build/launch_raw.exe" \
+    PELKAVORSIN_EXE="Z:$(echo "$PWD/$exe" | tr / '\\')" "$@" "$native/pelkavorsin_tests" --gtest_filter="$filter"
+}
+run_native_tests "$build/pelkavorsin.exe" \
+  'ProgramTest.*:RobustnessTest.HostileNamesAndNumbers:RobustnessTest.LinesBeyondFourGiB:RobustnessTest.OneGiBLineCopiesWhole:WineConsoleTest.*'
+
+echo "== the .exe without its manifest, as Windows before 10 version 1903 runs it (code page 1252)"
+x86_64-w64-mingw32-objcopy --remove-section .rsrc "$build/pelkavorsin.exe" "$build/pelkavorsin-legacy.exe"
+run_native_tests "$build/pelkavorsin-legacy.exe" \
+  'ProgramTest.WindowsCommandLineAsTheConsoleHandsItOver:ProgramTest.PipedNamesInTheLegacyCodePage:WineConsoleTest.DialogueTakesATypedNameOfAnyLetters' \
+  PELKAVORSIN_MESSAGES_IN_1252=1
 
 # Figures only, nothing checked: the peak memory of Wine with the .exe in it, on a tiny copy and
 # on the copy of a 1 GiB line, shows that the program's own share does not grow with the line.

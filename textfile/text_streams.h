@@ -146,8 +146,7 @@ class TextReader {
 enum class Buffering {
   kBlock,  // written out when the buffer is full and on flush()
   kLine,   // written out after every LF and CR as well (a terminal named as the output)
-  kNone,   // written out at the end of every writeText() through sys::writeConsoleText() (the
-           // console stream of messages)
+  kNone,   // written out at the end of every writeText() (the messages on a console)
 };
 
 class TextWriter {
@@ -173,8 +172,10 @@ class TextWriter {
   // then not open.
   int create(const std::string& name);
 
-  // Writes to a descriptor that stays open after close() (standard output).
-  void attach(int fd, Buffering buffering);
+  // Writes to a descriptor that stays open after close() (standard output). messages: the stream
+  // carries the program's messages, which go out through sys::writeConsoleText() (in the
+  // console's or the system's form of text), not as bytes.
+  void attach(int fd, Buffering buffering, bool messages = false);
 
   // Writes the bytes of text, each LF as CR LF. Adds no line end. After a failed write nothing
   // more is written; the failure is kept for writeError().
@@ -238,6 +239,7 @@ class TextWriter {
   int fd_ = -1;
   bool ownsFd_ = false;
   Buffering buffering_ = Buffering::kBlock;
+  bool messages_ = false;
   int writeError_ = 0;
   char lead_[4] = {};  // see leadWith(); written with the first byte that follows
   std::size_t leadSize_ = 0;

@@ -59,17 +59,18 @@ bool TextWriter::sharesFileWith(const TextWriter& other) const {
   return fd_ >= 0 && other.fd_ >= 0 && sys::sameRegularFile(fd_, other.fd_);
 }
 
-void TextWriter::attach(int fd, Buffering buffering) {
+void TextWriter::attach(int fd, Buffering buffering, bool messages) {
   fd_ = fd;
   ownsFd_ = false;
   buffering_ = buffering;
+  messages_ = messages;
   used_ = 0;
   writeError_ = 0;
   leadSize_ = 0;
 }
 
 int TextWriter::writeOut(const char* data, std::size_t size) const {
-  return buffering_ == Buffering::kNone ? sys::writeConsoleText(fd_, data, size) : sys::writeAll(fd_, data, size);
+  return messages_ ? sys::writeConsoleText(fd_, data, size) : sys::writeAll(fd_, data, size);
 }
 
 void TextWriter::put(const char* data, std::size_t size) {
