@@ -7,12 +7,9 @@
 
 namespace pelkavorsin {
 
-// The longest file name the program takes, counted as the file system counts (sys::nameLength:
-// bytes on POSIX, UTF-16 code units on Windows with UTF-8 names).
-inline constexpr std::size_t kMaxNameLength = 255;
-
+// The longest file name the program takes is the system's, sys::kMaxNameLength.
 struct CopyRequest {
-  std::string inputfile;         // byte for byte as given, at most kMaxNameLength long
+  std::string inputfile;         // byte for byte as given, at most sys::kMaxNameLength long
   std::string outputfile;        // likewise
   std::int32_t ersteZeile = 0;   // first line to copy, counted from 1
   std::int32_t letzteZeile = 0;  // last line to copy, inclusive

@@ -2,10 +2,12 @@
 #include "app/line_copy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "app/messages.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace pelkavorsin {
 
@@ -20,15 +22,23 @@ void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeil
 }
 
 int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& errors) {
+  // A name the file system refuses as too long (one of its parts is) is refused as too long, not
+  // as missing or not creatable.
+  const auto refuseTooLong = [&console] {
+    console.writeText(msg::nameTooLong(sys::kMaxNameLength));
+    return kExitRefused;
+  };
   TextReader input;
-  if (input.open(request.inputfile) != 0) {
+  if (const int error = input.open(request.inputfile); error != 0) {
+    if (error == ENAMETOOLONG) return refuseTooLong();
     console.writeText(msg::withName(msg::kInputNotFound, request.inputfile));
     return kExitInputNotFound;
   }
   TextWriter output;
-  if (output.open(request.outputfile) != 0) {
-    console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
+  if (const int error = output.open(request.outputfile); error != 0) {
     input.close();
+    if (error == ENAMETOOLONG) return refuseTooLong();
+    console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
     return kExitOutputNotCreated;
   }
   // The names were compared before anything was opened; what decides is whether the files now

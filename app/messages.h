@@ -17,8 +17,9 @@ inline constexpr std::string_view kPromptLast = "Rausschreiben bis Zeile : ";
 inline constexpr std::string_view kSameName = "\n\aInputfile = Outputfile !Programmabbruch\a\a\n";
 inline constexpr std::string_view kBadNumber = "\nUngueltige Zeilennummer.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kInputEnded = "\nEingabe vorzeitig beendet.\nProgrammabbruch!\n\a\a";
+// "%s": the longest name the system takes (see nameTooLong()).
 inline constexpr std::string_view kNameTooLong =
-    "\nDateiname zu lang (hoechstens 255 Zeichen).\nProgrammabbruch!\n\a\a";
+    "\nDateiname zu lang (hoechstens %s Zeichen, je Namensteil 255).\nProgrammabbruch!\n\a\a";
 
 inline constexpr std::string_view kInputNotFound = "\nInputfile '%s' nicht gefunden.\nProgrammabbruch!\n\a\a\a";
 inline constexpr std::string_view kOutputNotCreated = "\nOutputfile '%s' nicht angelegt.\nProgrammabbruch!\n\a\a";
@@ -35,6 +36,16 @@ inline constexpr std::string_view kStandardOutputFailed = "\nFehler beim Schreib
 inline std::string withName(std::string_view message, std::string_view name) {
   std::string text(message);
   if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+// The refusal of a name that is too long, with the system's limit in it.
+inline std::string nameTooLong(std::size_t limit) {
+  // Joined, not replaced: GCC 12 warns (-Wrestrict) wrongly about a replace with a known length.
+  const std::size_t at = kNameTooLong.find("%s");
+  std::string text(kNameTooLong.substr(0, at));
+  text += std::to_string(limit);
+  text += kNameTooLong.substr(at + 2);
   return text;
 }
 

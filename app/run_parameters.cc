@@ -71,11 +71,14 @@ std::int32_t parseLineNumberArgument(std::string_view text) {
   return saturate(std::strtod(number.c_str(), nullptr));
 }
 
+std::size_t maxWordBytes() { return 3 * sys::kMaxNameLength; }
+
 AnswerResult readWord(TextReader& in, std::string& word) {
   word.clear();
   if (!skipWhite(in)) return AnswerResult::kEndOfInput;
+  const std::size_t maxBytes = maxWordBytes();
   for (int c; (c = in.peekChar()) >= 0 && !isWhite(c); in.takeChar()) {
-    if (word.size() == kMaxWordBytes) return AnswerResult::kTooLong;
+    if (word.size() == maxBytes) return AnswerResult::kTooLong;
     word.push_back(static_cast<char>(c));
   }
   return AnswerResult::kOk;
@@ -102,7 +105,7 @@ namespace {
 int refuse(AnswerResult result, TextWriter& console) {
   switch (result) {
     case AnswerResult::kTooLong:
-      console.writeText(msg::kNameTooLong);
+      console.writeText(msg::nameTooLong(sys::kMaxNameLength));
       break;
     case AnswerResult::kInvalid:
       console.writeText(msg::kBadNumber);
@@ -129,7 +132,7 @@ AnswerResult readName(TextReader& in, std::string& name, bool atStart) {
   }
   if (result != AnswerResult::kOk) return result;
   if (!in.readsTypedText()) name = sys::nameFromRedirectedInput(std::move(name));
-  return sys::nameLength(name) > kMaxNameLength ? AnswerResult::kTooLong : AnswerResult::kOk;
+  return sys::nameLength(name) > sys::kMaxNameLength ? AnswerResult::kTooLong : AnswerResult::kOk;
 }
 
 // Asks the four questions. Returns the answers, or nothing when a question found no valid
@@ -178,7 +181,8 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
     request.outputfile = args[1];
     request.ersteZeile = parseLineNumberArgument(args[2]);
     request.letzteZeile = parseLineNumberArgument(args[3]);
-    if (sys::nameLength(request.inputfile) > kMaxNameLength || sys::nameLength(request.outputfile) > kMaxNameLength) {
+    if (sys::nameLength(request.inputfile) > sys::kMaxNameLength ||
+        sys::nameLength(request.outputfile) > sys::kMaxNameLength) {
       return refuse(AnswerResult::kTooLong, console);
     }
   } else if (auto answers = askForRequest(in, console)) {

@@ -20,13 +20,14 @@ std::int32_t parseLineNumberArgument(std::string_view text);
 
 enum class AnswerResult { kOk, kEndOfInput, kInvalid, kTooLong };
 
-// The most bytes a dialogue word may have: three to each unit of the longest name (WTF-8 takes at
-// most three bytes to a UTF-16 unit, a legacy code page fewer). A longer word is refused without
-// reading it to its end, so endless input takes bounded memory.
-inline constexpr std::size_t kMaxWordBytes = 3 * kMaxNameLength;
+// The most bytes a dialogue word may have: three to each unit of the longest name
+// (sys::kMaxNameLength; WTF-8 takes at most three bytes to a UTF-16 unit, a legacy code page
+// fewer). A longer word is refused without reading it to its end, so endless input takes bounded
+// memory.
+std::size_t maxWordBytes();
 
 // Reads one word: skips white space, then takes everything up to the next white space, which
-// stays in the input. kTooLong as soon as the word exceeds kMaxWordBytes (the byte that would
+// stays in the input. kTooLong as soon as the word exceeds maxWordBytes() (the byte that would
 // exceed it stays in the input); kEndOfInput when the input ends before a word begins. The name
 // limit itself is the caller's to check, on the name the word gives.
 AnswerResult readWord(TextReader& in, std::string& word);

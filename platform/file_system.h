@@ -38,6 +38,12 @@ int closeFile(int fd);
 // code page of an older Windows, bytes).
 std::size_t nameLength(std::string_view name);
 
+// The longest file name the program takes, as nameLength() counts: 4095 bytes on POSIX (PATH_MAX
+// less its terminating zero), 32000 UTF-16 code units on Windows (the W functions take 32,767 for
+// a full name, and the current folder and the \\?\ prefix need room). A name within it may still
+// be too long for the file system, by one of its parts: opening it then fails with ENAMETOOLONG.
+extern const std::size_t kMaxNameLength;
+
 // True when both names exist and designate the same file (hard links, symbolic links and
 // other spellings of one path included). A name that does not exist, or cannot be looked up, is
 // never the same file: this check only picks the message early, sameOpenFile() decides.

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -98,6 +99,8 @@ int closeFile(int fd) {
 }
 
 std::size_t nameLength(std::string_view name) { return name.size(); }
+
+const std::size_t kMaxNameLength = PATH_MAX - 1;
 
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;

@@ -11,30 +11,20 @@
 
 #include "platform/file_system.h"
 #include "platform/names_win32.h"
+#include "platform/win32_rules.h"
 
 namespace pelkavorsin::sys {
 namespace {
 
 constexpr DWORD kShareMode = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-int errnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
-}
+// The codes that errnoOfWindowsError() tells apart, as windows.h has them.
+static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_INVALID_NAME == 123 &&
+              ERROR_BAD_PATHNAME == 161 && ERROR_ACCESS_DENIED == 5 && ERROR_SHARING_VIOLATION == 32 &&
+              ERROR_WRITE_PROTECT == 19 && ERROR_DISK_FULL == 112 && ERROR_HANDLE_DISK_FULL == 39 &&
+              ERROR_FILENAME_EXCED_RANGE == 206);
+
+int errnoOf(DWORD error) { return errnoOfWindowsError(error); }
 
 bool holdsZeroByte(const std::string& name) { return name.find('\0') != std::string::npos; }
 
@@ -140,6 +130,8 @@ int writeAll(int fd, const char* data, std::size_t size) {
 int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
 std::size_t nameLength(std::string_view name) { return utf16Length(name); }
+
+const std::size_t kMaxNameLength = 32000;
 
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;

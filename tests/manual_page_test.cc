@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/messages.h"
+#include "platform/file_system.h"
 #include "tests/test_support.h"
 
 namespace pelkavorsin {
@@ -33,7 +34,7 @@ TEST(ManualPageTest, ShowsEveryMessageVerbatim) {
   // clang-format off
   const std::string_view messages[] = {
       msg::kBanner,      msg::kSameName,       msg::kBadNumber,     msg::kInputEnded,
-      msg::kNameTooLong, msg::kInputNotFound,  msg::kOutputNotCreated, msg::kOutputCreated,
+      msg::kInputNotFound,  msg::kOutputNotCreated, msg::kOutputCreated,
       msg::kResult,      msg::kReadFailed,     msg::kWriteFailed,    msg::kStandardOutputFailed,
       msg::kOutputIsStandardOutput,
   };
@@ -41,6 +42,9 @@ TEST(ManualPageTest, ShowsEveryMessageVerbatim) {
   for (auto message : messages) {
     EXPECT_NE(page->find(inManPageNotation(message)), std::string::npos) << inManPageNotation(message);
   }
+  // With the limit of this platform in it.
+  const std::string tooLong = msg::nameTooLong(sys::kMaxNameLength);
+  EXPECT_NE(page->find(inManPageNotation(tooLong)), std::string::npos) << inManPageNotation(tooLong);
   for (auto prompt : {msg::kPromptInput, msg::kPromptOutput, msg::kPromptFirst, msg::kPromptLast}) {
     EXPECT_NE(page->find(prompt), std::string::npos) << prompt;
   }

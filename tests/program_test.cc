@@ -35,7 +35,10 @@ const std::string kUsageAndPrompts =
     "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
     "Input : Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : ";
 const std::string kSameName = "\r\n\aInputfile = Outputfile !Programmabbruch\a\a\r\n";
-const std::string kTooLong = "\r\nDateiname zu lang (hoechstens 255 Zeichen).\r\nProgrammabbruch!\r\n\a\a";
+// The longest name of the platform under test: bytes on POSIX, UTF-16 units on Windows.
+const std::size_t kNameLimit = testing::testingWindowsBuild() ? 32000 : 4095;
+const std::string kTooLong = "\r\nDateiname zu lang (hoechstens " + std::to_string(kNameLimit) +
+                             " Zeichen, je Namensteil 255).\r\nProgrammabbruch!\r\n\a\a";
 
 struct RunCase {
   const char* name;
@@ -317,19 +320,91 @@ TEST(ProgramTest, RefusesTheSameFile) {
   // clang-format on
 }
 
-// Show that names beyond 255 bytes are refused before anything is opened, and 255 bytes work.
-TEST(ProgramTest, NameLengthLimit) {
-  const std::string n255(255, 'n'), n256(256, 'n');
-  // clang-format off
-  runCases({
-      // Windows limits a whole path to 260 characters.
-      {"255 bytes", {"in.txt", n255, "1", "1"}, "a\n", {}, "", kBannerBytes + created(n255) + result(n255), {}, 0,
-       nullptr, true},
-      {"256 bytes output", {"in.txt", n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong, {}, 1},
-      {"256 bytes input before the same-name guard", {n256, n256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong,
-       {}, 1},
-  });
-  // clang-format on
+// A relative name of exactly `bytes` bytes: folders of parts of at most 200 bytes, made of letter,
+// and leaf in the last of them. makeFolders() creates the folders.
+std::string deepName(std::size_t bytes, char letter, const std::string& leaf) {
+  std::string name;
+  std::size_t rest = bytes - leaf.size();  // for the folders, each with its slash
+  for (; rest > 402; rest -= 201) name += std::string(200, letter) + "/";
+  const std::size_t first = rest / 2 - 1;  // two more parts share the rest (4 bytes or more)
+  name += std::string(first, letter) + "/" + std::string(rest - first - 2, letter) + "/";
+  return name + leaf;
+}
+
+// Creates the folders of the relative name under dir, and the file it names when text is given.
+// Relative to dir's descriptor, since dir's own path would make a long name too long.
+void makeFolders(const TempDir& dir, const std::string& name, const std::optional<std::string>& text = {}) {
+  const int at = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+    ::mkdirat(at, name.substr(0, slash).c_str(), 0777);
+  }
+  if (text) {
+    const int fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0) << "cannot create the long name";
+    EXPECT_EQ(::write(fd, text->data(), text->size()), static_cast<ssize_t>(text->size()));
+    ::close(fd);
+  }
+  ::close(at);
+}
+
+// The bytes of the file that the relative name designates under dir; nothing when there is none.
+std::optional<std::string> readFileAt(const TempDir& dir, const std::string& name) {
+  const int at = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC);
+  ::close(at);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+// Show that a name may be as long as the system takes (4095 bytes on POSIX, through folders),
+// that one past that is refused before anything is opened, and that a name the file system
+// refuses as too long, by a part of more than 255 bytes, gets the same refusal, status 1, and
+// nothing is created. Under Wine a name of 300 characters, beyond the 260 of MAX_PATH, is copied.
+TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
+  const struct {
+    const char* name;
+    std::string input, output;
+    bool copied;  // otherwise refused as too long
+    bool posixOnly = false;
+  } cases[] = {
+      {"300 characters through folders", deepName(300, 'i', "in.txt"), deepName(300, 'o', "out.txt"), true},
+      {"4000 bytes through folders", deepName(4000, 'i', "in.txt"), deepName(4000, 'o', "out.txt"), true, true},
+      {"4095 bytes, the longest", deepName(4095, 'i', "in.txt"), deepName(4095, 'o', "out.txt"), true, true},
+      {"one past the longest", "in.txt", std::string(kNameLimit + 1, 'o'), false},
+      // A Windows command line holds 32,767 characters at most, not two such names.
+      {"one past the longest, same name", std::string(kNameLimit + 1, 'i'), std::string(kNameLimit + 1, 'i'), false,
+       true},
+      // Wine reports such a part as a missing file, not as a name too long.
+      {"output with a part of 256 bytes", "in.txt", "out/" + std::string(256, 'p'), false, true},
+      {"input with a part of 256 bytes", std::string(256, 'p') + "/in.txt", "out.txt", false, true},
+  };
+  for (const auto& c : cases) {
+    if (c.posixOnly && testing::testingWindowsBuild()) continue;
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // The input, where it can be made: not the one with a part of 256 bytes.
+    if (c.input.size() <= kNameLimit && c.input.find(std::string(256, 'p')) == std::string::npos) {
+      makeFolders(dir, c.input, kTenLines);
+    }
+    makeFolders(dir, c.output);
+    ::mkdir((dir / "out").c_str(), 0777);
+    auto run = runPelkavorsin(dir.path(), {c.input, c.output, "3", "4"});
+    ASSERT_FALSE(run.timedOut);
+    if (c.copied) {
+      EXPECT_EQ(run.out, kBannerBytes + created(c.output) + result(c.output));
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(readFileAt(dir, c.output), lines(3, 4));
+    } else {
+      EXPECT_EQ(run.out, kBannerBytes + kTooLong);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_FALSE(readFileAt(dir, c.output).has_value());
+    }
+  }
 }
 
 // Show the dialogue through piped standard input: answers split or joined across lines, CR LF,
@@ -359,7 +434,12 @@ TEST(ProgramTest, Dialogue) {
        {}, 1},
       {"no input at all", {}, kTenLines, {}, "", prompts1 + "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a",
        {}, 1},
-      {"name too long", {}, kTenLines, {}, std::string(300, 'n') + " out.txt 1 2\n", prompts1 + kTooLong, {}, 1},
+      {"a name of 100,000 bytes", {}, kTenLines, {}, std::string(100000, 'n') + " out.txt 1 2\n", prompts1 + kTooLong,
+       {}, 1},
+      {"a name of 4000 bytes", {}, kTenLines, {}, deepName(4000, 'd', "in.txt") + " out.txt 3 4\n",
+       asked + created("out.txt") + result("out.txt"), lines(3, 4), 0,
+       [](const TempDir& dir) { makeFolders(dir, deepName(4000, 'd', "in.txt"), kTenLines); },
+       true},
       {"piped answers led by a UTF-8 mark", {}, kTenLines, {}, "\xEF\xBB\xBFin.txt out.txt 3 4\r\n",
        asked + created("out.txt") + result("out.txt"), lines(3, 4), 0},
       {"a UTF-8 mark alone on the first line", {}, kTenLines, {}, "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n",
@@ -450,22 +530,21 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
 }
 
 // Show that the name limit counts as the file system does: bytes on POSIX, UTF-16 code units on
-// Windows, where every name of 255 characters is taken (ä is two bytes of UTF-8, one unit).
+// Windows (ä is two bytes of UTF-8, one unit): a name of 2,100 ä is 4,200 bytes, refused on POSIX,
+// and 2,100 units, within the limit on Windows.
 TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
-  std::string umlauts128, umlauts256;
-  for (int i = 0; i < 128; ++i) umlauts128 += "ä";
-  umlauts256 = umlauts128 + umlauts128;
-  const std::string missing128 = umlauts128 + ".txt";  // 132 characters, 260 bytes
-  const std::string notFound = "\r\nInputfile '" + missing128 + "' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
-  // Under Wine a name past 255 bytes cannot be created (Linux holds names to 255 bytes), so the
-  // name is that of a missing input: "nicht gefunden" shows that the limit let it pass.
+  std::string umlauts;
+  for (int i = 0; i < 2100; ++i) umlauts += "ä";
+  const std::string missing = umlauts + ".txt";
+  const std::string notFound = "\r\nInputfile '" + missing + "' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
+  // Under Wine such a name cannot be created (Linux holds a part to 255 bytes), so the name is
+  // that of a missing input: "nicht gefunden" shows that the limit let it pass.
   const bool windows = testing::testingWindowsBuild();
   // clang-format off
   runCases({
-      {"132 characters in 260 bytes", {missing128, "out.txt", "1", "1"}, "a\n", {}, "",
+      {"2,100 characters in 4,200 bytes", {missing, "out.txt", "1", "1"}, "a\n", {}, "",
        kBannerBytes + (windows ? notFound : kTooLong), {}, windows ? 2 : 1},
-      {"256 characters", {"in.txt", umlauts256, "1", "1"}, "a\n", {}, "", kBannerBytes + kTooLong, {}, 1},
-      {"in the dialogue", {}, "a\n", {}, missing128 + " out.txt 1 1\n",
+      {"in the dialogue", {}, "a\n", {}, missing + " out.txt 1 1\n",
        kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +
            (windows ? "Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : " + notFound : kTooLong),
        {}, windows ? 2 : 1},
@@ -480,9 +559,10 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
   if (!testing::testingWindowsBuild()) GTEST_SKIP() << "a Windows conversion; POSIX names are bytes";
   // The limit counts the converted name's units: ñ (F1 in 1252) is one unit, though F1 would begin
   // a four-byte sequence of UTF-8, and ° (B0) one, though B0 would continue one. A name of 134
-  // units is taken (and is missing), one of 256 is refused.
-  std::string enyes, degrees;
-  for (int i = 0; i < 130; ++i) enyes += "ñ";
+  // units is taken (and is missing), one of 32,001 is refused.
+  // The message shows the name in the code page of messages: UTF-8, or 1252 without the manifest.
+  std::string enyes;
+  for (int i = 0; i < 130; ++i) enyes += std::getenv("PELKAVORSIN_MESSAGES_IN_1252") != nullptr ? "\xf1" : "ñ";
   const std::string missing = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +
                               "Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : \r\nInputfile '" + enyes +
                               ".txt' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
@@ -493,7 +573,7 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
        [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
       {"130 letters that UTF-8 would count twice", {}, "", {}, std::string(130, '\xf1') + ".txt out.txt 3 4\n",
        missing, {}, 2},
-      {"256 letters that UTF-8 would not count", {}, "", {}, std::string(256, '\xb0') + " out.txt 3 4\n",
+      {"32,001 letters that UTF-8 would not count", {}, "", {}, std::string(kNameLimit + 1, '\xb0') + " out.txt 3 4\n",
        kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) + kTooLong, {}, 1},
   });
   // clang-format on

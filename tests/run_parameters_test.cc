@@ -75,8 +75,8 @@ TEST(RunParametersTest, DialogueWordRule) {
       {std::string("a\x1a" "b c", 5), AnswerResult::kOk, "a", 0, ""},
       {std::string("a\0b c", 5), AnswerResult::kOk, std::string("a\0b", 3), 0, " c"},
       {"\xe4\xf6\xfc-x", AnswerResult::kOk, "\xe4\xf6\xfc-x", 0, ""},
-      {std::string(kMaxWordBytes, 'n') + "\n", AnswerResult::kOk, std::string(kMaxWordBytes, 'n'), 0, "\n"},
-      {std::string(kMaxWordBytes + 1, 'n') + "\n", AnswerResult::kTooLong, "", 0, "n\n"},
+      {std::string(maxWordBytes(), 'n') + "\n", AnswerResult::kOk, std::string(maxWordBytes(), 'n'), 0, "\n"},
+      {std::string(maxWordBytes() + 1, 'n') + "\n", AnswerResult::kTooLong, "", 0, "n\n"},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -26,8 +26,8 @@ struct Model {
     if (!skipWhite()) return AnswerResult::kEndOfInput;
     std::size_t end = at;
     while (end < text.size() && !white(text[end])) ++end;
-    if (end - at > pelkavorsin::kMaxWordBytes) {
-      at += pelkavorsin::kMaxWordBytes;  // the byte past the limit stays unread
+    if (end - at > pelkavorsin::maxWordBytes()) {
+      at += pelkavorsin::maxWordBytes();  // the byte past the limit stays unread
       return AnswerResult::kTooLong;
     }
     out = text.substr(at, end - at);
