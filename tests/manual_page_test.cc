@@ -2,7 +2,10 @@
 // documents state the project's one version.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "app/messages.h"
 #include "platform/file_system.h"
@@ -62,18 +65,32 @@ TEST(ManualPageTest, VersionIsTheProjectVersion) {
   EXPECT_EQ(changelog->rfind("pelkavorsin (" + version + ") ", 0), 0u) << changelog->substr(0, 40);
 }
 
-// Show that every release file that README.md names (pelkavorsin_V_amd64.deb,
-// pelkavorsin-V-x86_64-linux.tar.gz, ...) carries the project's version.
+// The version in the release file names of text (pelkavorsin_V_amd64.deb,
+// pelkavorsin-V-x86_64-linux.tar.gz, ...): each "pelkavorsin" followed by - or _, digits and dots
+// with two dots, and - or _ again.
+std::vector<std::string> releaseFileVersions(const std::string& text) {
+  std::vector<std::string> versions;
+  const std::string name = "pelkavorsin";
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    std::size_t i = at + name.size();
+    if (i >= text.size() || (text[i] != '-' && text[i] != '_')) continue;
+    const std::size_t start = ++i;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+    const std::string version = text.substr(start, i - start);
+    if (std::count(version.begin(), version.end(), '.') == 2 && i < text.size() && (text[i] == '-' || text[i] == '_')) {
+      versions.push_back(version);
+    }
+  }
+  return versions;
+}
+
+// Show that every release file that README.md names carries the project's version.
 TEST(ManualPageTest, ReadmeNamesReleaseFilesOfTheProjectVersion) {
   const auto readme = testing::readFile(PELKAVORSIN_README);
   ASSERT_TRUE(readme.has_value());
-  const std::regex releaseFile(R"(pelkavorsin[-_]([0-9]+\.[0-9]+\.[0-9]+)[-_])");
-  int named = 0;
-  for (auto it = std::sregex_iterator(readme->begin(), readme->end(), releaseFile); it != std::sregex_iterator();
-       ++it, ++named) {
-    EXPECT_EQ((*it)[1].str(), PELKAVORSIN_VERSION) << it->str();
-  }
-  EXPECT_GT(named, 0) << "README.md names no release file";
+  const std::vector<std::string> versions = releaseFileVersions(*readme);
+  EXPECT_FALSE(versions.empty()) << "README.md names no release file";
+  for (const auto& version : versions) EXPECT_EQ(version, PELKAVORSIN_VERSION);
 }
 
 }  // namespace
