@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   using namespace pelkavorsin;
   // First of all, so that neither file of the copy can land on a closed standard descriptor.
-  sys::reserveStandardStreams();
+  sys::prepareStandardStreams();
 
   // Standard output is unbuffered on the console, so every prompt shows before the wait for its
   // answer; redirected, it goes out in blocks of 512 bytes.

@@ -73,10 +73,9 @@ std::int32_t parseLineNumberArgument(std::string_view text) {
 
 std::size_t maxWordBytes() { return 3 * sys::kMaxNameLength; }
 
-AnswerResult readWord(TextReader& in, std::string& word) {
+AnswerResult readWord(TextReader& in, std::string& word, std::size_t maxBytes) {
   word.clear();
   if (!skipWhite(in)) return AnswerResult::kEndOfInput;
-  const std::size_t maxBytes = maxWordBytes();
   for (int c; (c = in.peekChar()) >= 0 && !isWhite(c); in.takeChar()) {
     if (word.size() == maxBytes) return AnswerResult::kTooLong;
     word.push_back(static_cast<char>(c));
@@ -99,6 +98,22 @@ AnswerResult readWholeNumber(TextReader& in, std::int32_t& value) {
   return AnswerResult::kOk;
 }
 
+// A UTF-8 byte order mark: answer files written on Windows often begin with one (Notepad before
+// Windows 10 version 1903, PowerShell 5.1's Set-Content -Encoding UTF8).
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+AnswerResult readNameWord(TextReader& in, std::string& word, bool atStart) {
+  // The mark is no part of the name, so it takes no room of the word's.
+  const std::size_t maxBytes = maxWordBytes();
+  AnswerResult result = readWord(in, word, maxBytes + (atStart ? kUtf8Mark.size() : 0));
+  if (result == AnswerResult::kOk && atStart && word.starts_with(kUtf8Mark)) {
+    word.erase(0, kUtf8Mark.size());
+    if (word.empty()) return readWord(in, word, maxBytes);  // the mark stood alone
+  }
+  if (result == AnswerResult::kOk && word.size() > maxBytes) result = AnswerResult::kTooLong;  // no mark after all
+  return result;
+}
+
 namespace {
 
 // Writes the refusal that matches a failed answer and gives the exit status.
@@ -117,22 +132,19 @@ int refuse(AnswerResult result, TextWriter& console) {
   return kExitRefused;
 }
 
-// A UTF-8 byte order mark: answer files written on Windows often begin with one (Notepad before
-// Windows 10 version 1903, PowerShell 5.1's Set-Content -Encoding UTF8).
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// True when the file system could not take the name: longer than the system's limit, or with a
+// part longer than it takes (checked before anything is opened where the program decides it).
+bool nameTooLong(const std::string& name) {
+  return sys::nameLength(name) > sys::kMaxNameLength || sys::hasPartTooLong(name);
+}
 
 // Reads the word of a name question: a name piped in is converted to the form the file functions
-// take, and a UTF-8 mark at the very start of piped answers (atStart) is dropped, since no real
-// name begins with U+FEFF. The name limit is checked on the name the word gives.
+// take. The name limit is checked on the name the word gives.
 AnswerResult readName(TextReader& in, std::string& name, bool atStart) {
-  AnswerResult result = readWord(in, name);
-  if (result == AnswerResult::kOk && atStart && name.starts_with(kUtf8Mark)) {
-    name.erase(0, kUtf8Mark.size());
-    if (name.empty()) result = readWord(in, name);  // the mark stood alone
-  }
+  AnswerResult result = readNameWord(in, name, atStart);
   if (result != AnswerResult::kOk) return result;
   if (!in.readsTypedText()) name = sys::nameFromRedirectedInput(std::move(name));
-  return sys::nameLength(name) > sys::kMaxNameLength ? AnswerResult::kTooLong : AnswerResult::kOk;
+  return nameTooLong(name) ? AnswerResult::kTooLong : AnswerResult::kOk;
 }
 
 // Asks the four questions. Returns the answers, or nothing when a question found no valid
@@ -181,8 +193,7 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
     request.outputfile = args[1];
     request.ersteZeile = parseLineNumberArgument(args[2]);
     request.letzteZeile = parseLineNumberArgument(args[3]);
-    if (sys::nameLength(request.inputfile) > sys::kMaxNameLength ||
-        sys::nameLength(request.outputfile) > sys::kMaxNameLength) {
+    if (nameTooLong(request.inputfile) || nameTooLong(request.outputfile)) {
       return refuse(AnswerResult::kTooLong, console);
     }
   } else if (auto answers = askForRequest(in, console)) {

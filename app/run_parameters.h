@@ -27,10 +27,15 @@ enum class AnswerResult { kOk, kEndOfInput, kInvalid, kTooLong };
 std::size_t maxWordBytes();
 
 // Reads one word: skips white space, then takes everything up to the next white space, which
-// stays in the input. kTooLong as soon as the word exceeds maxWordBytes() (the byte that would
-// exceed it stays in the input); kEndOfInput when the input ends before a word begins. The name
-// limit itself is the caller's to check, on the name the word gives.
-AnswerResult readWord(TextReader& in, std::string& word);
+// stays in the input. kTooLong as soon as the word exceeds maxBytes (the byte that would exceed
+// it stays in the input); kEndOfInput when the input ends before a word begins. The name limit
+// itself is the caller's to check, on the name the word gives.
+AnswerResult readWord(TextReader& in, std::string& word, std::size_t maxBytes = maxWordBytes());
+
+// Reads the word of a name question as readWord() does. With atStart (nothing of piped answers
+// taken yet), a UTF-8 mark that begins the word is dropped, since no real name begins with U+FEFF,
+// and takes none of the word's maxWordBytes(); a mark alone is followed to the next word.
+AnswerResult readNameWord(TextReader& in, std::string& word, bool atStart);
 
 // Reads one whole number: skips white space, then an optional sign directly followed by decimal
 // digits; the first other character stays in the input. kInvalid when no digit follows (a sign is

@@ -9,8 +9,7 @@
 namespace pelkavorsin::sys {
 
 // The words after the program's name. On Windows they are split from the raw command line (see
-// command_line.h); on POSIX the shell has split them. Where the system has a text mode for the
-// standard streams, it is switched off here, so the program's own conversions are the only ones.
+// command_line.h); on POSIX the shell has split them.
 std::vector<std::string> programArguments(int argc, char** argv);
 
 int standardInputHandle();
@@ -20,7 +19,9 @@ int standardErrorHandle();
 // Makes sure the three standard descriptors are taken, so that no file the program opens becomes
 // a standard stream. One closed at start is filled with the null device opened the wrong way
 // round: reading standard input and writing standard output then fail as on a closed descriptor.
-void reserveStandardStreams();
+// Where the system has a text mode for the standard streams, it is switched off here, so the
+// program's own conversions are the only ones.
+void prepareStandardStreams();
 
 // True when the descriptor is an interactive console (a terminal), not a file, pipe or other device.
 bool isConsole(int fd);

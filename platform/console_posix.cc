@@ -80,7 +80,7 @@ int standardInputHandle() { return STDIN_FILENO; }
 int standardOutputHandle() { return STDOUT_FILENO; }
 int standardErrorHandle() { return STDERR_FILENO; }
 
-void reserveStandardStreams() {
+void prepareStandardStreams() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // open() takes the lowest free descriptor, which is this one.

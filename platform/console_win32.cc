@@ -22,11 +22,6 @@ int _dowildcard = 0;
 namespace pelkavorsin::sys {
 
 std::vector<std::string> programArguments(int, char**) {
-  // Binary mode: the C runtime's text mode would double the CR of every CR LF written, and
-  // would end reading at a Ctrl-Z by itself.
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
-  _setmode(2, _O_BINARY);
   // The line as Windows holds it, in UTF-16, carried as WTF-8, on every Windows version: the ANSI
   // form (GetCommandLineA) would put a "best fit" look-alike or a ? in place of every letter its
   // code page lacks.
@@ -40,15 +35,19 @@ int standardInputHandle() { return 0; }
 int standardOutputHandle() { return 1; }
 int standardErrorHandle() { return 2; }
 
-void reserveStandardStreams() {
+void prepareStandardStreams() {
   for (int fd : {0, 1, 2}) {
     // -1: no handle at all; -2: the C runtime's mark for a stream without one.
-    if (_get_osfhandle(fd) >= 0) continue;
-    int filler = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
-    if (filler >= 0 && filler != fd) {
-      _dup2(filler, fd);
-      _close(filler);
+    if (_get_osfhandle(fd) < 0) {
+      int filler = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+      if (filler >= 0 && filler != fd) {
+        _dup2(filler, fd);
+        _close(filler);
+      }
     }
+    // Binary mode: the C runtime's text mode would double the CR of every CR LF written, and
+    // would end reading at a Ctrl-Z by itself.
+    _setmode(fd, _O_BINARY);
   }
 }
 
@@ -68,11 +67,8 @@ HANDLE consoleHandle(int fd) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : INVALID_HANDLE_VALUE;
 }
 
-// The first bytes of a sequence that the last write ended in, for the next one to complete.
-std::string gUnwrittenStart;
-// UTF-8 that a read produced beyond the caller's buffer, and a high surrogate that ended a read.
-std::string gUndelivered;
-wchar_t gHighSurrogate = 0;
+// What each console stream carries from one call to the next.
+ConsoleCarries gCarries;
 
 }  // namespace
 
@@ -81,21 +77,7 @@ int writeConsoleText(int fd, const char* data, std::size_t size) {
   // A file or pipe gets the messages in the ANSI code page in force; under the manifest that is
   // UTF-8, the program's own form.
   if (console == INVALID_HANDLE_VALUE && GetACP() == CP_UTF8) return writeAll(fd, data, size);
-  std::string text = std::move(gUnwrittenStart);
-  gUnwrittenStart.clear();
-  text.append(data, size);
-  std::u16string units;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    rest.remove_prefix(appendUtf16(rest, units));
-    if (rest.empty()) break;
-    if (rest.size() < 4 && endsInPartialSequence(rest)) {
-      gUnwrittenStart = rest;
-      break;
-    }
-    units.push_back(u'\xFFFD');  // a byte that is no text: shown as the replacement character
-    rest.remove_prefix(1);
-  }
+  const std::u16string units = unitsToWrite(gCarries.of(fd), std::string_view(data, size));
   if (console == INVALID_HANDLE_VALUE) {
     // An older Windows: its ANSI code page, with ? for a character the page lacks, never a "best
     // fit" look-alike. Only the message shows it so; the name that was opened is exact.
@@ -123,12 +105,13 @@ int writeConsoleText(int fd, const char* data, std::size_t size) {
 std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) {
   HANDLE console = consoleHandle(fd);
   if (console == INVALID_HANDLE_VALUE) return readSome(fd, buffer, size);
-  while (gUndelivered.empty()) {
+  ConsoleCarry& carry = gCarries.of(fd);
+  while (carry.undelivered.empty()) {
     wchar_t units[1024];
     DWORD count = 0;
-    if (gHighSurrogate != 0) units[0] = gHighSurrogate;
-    const DWORD start = gHighSurrogate != 0 ? 1 : 0;
-    gHighSurrogate = 0;
+    if (carry.highSurrogate != 0) units[0] = static_cast<wchar_t>(carry.highSurrogate);
+    const DWORD start = carry.highSurrogate != 0 ? 1 : 0;
+    carry.highSurrogate = 0;
     if (!ReadConsoleW(console, units + start, static_cast<DWORD>(std::size(units)) - start, &count, nullptr)) {
       return -EIO;
     }
@@ -136,13 +119,13 @@ std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) {
     count += start;
     // A pair may be cut between two reads: its first half waits for the second.
     if (count > 0 && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF && count > start) {
-      gHighSurrogate = units[--count];
+      carry.highSurrogate = static_cast<char16_t>(units[--count]);
     }
-    gUndelivered = wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(units), count));
+    carry.undelivered = wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(units), count));
   }
-  const std::size_t n = std::min(size, gUndelivered.size());
-  std::memcpy(buffer, gUndelivered.data(), n);
-  gUndelivered.erase(0, n);
+  const std::size_t n = std::min(size, carry.undelivered.size());
+  std::memcpy(buffer, carry.undelivered.data(), n);
+  carry.undelivered.erase(0, n);
   return static_cast<std::int64_t>(n);
 }
 

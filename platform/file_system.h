@@ -44,6 +44,11 @@ std::size_t nameLength(std::string_view name);
 // be too long for the file system, by one of its parts: opening it then fails with ENAMETOOLONG.
 extern const std::size_t kMaxNameLength;
 
+// True when a part of name is longer than the file system takes, decided before anything is
+// opened: on Windows a part over 255 UTF-16 units (kMaxNamePart), which Windows would report as
+// an invalid name; never on POSIX, where opening reports such a part as ENAMETOOLONG.
+bool hasPartTooLong(std::string_view name);
+
 // True when both names exist and designate the same file (hard links, symbolic links and
 // other spellings of one path included). A name that does not exist, or cannot be looked up, is
 // never the same file: this check only picks the message early, sameOpenFile() decides.

@@ -102,6 +102,9 @@ std::size_t nameLength(std::string_view name) { return name.size(); }
 
 const std::size_t kMaxNameLength = PATH_MAX - 1;
 
+// The kernel's ENAMETOOLONG is the truth here: the longest part depends on the file system.
+bool hasPartTooLong(std::string_view) { return false; }
+
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
   struct stat sa, sb;

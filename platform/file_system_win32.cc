@@ -133,6 +133,8 @@ std::size_t nameLength(std::string_view name) { return utf16Length(name); }
 
 const std::size_t kMaxNameLength = 32000;
 
+bool hasPartTooLong(std::string_view name) { return longestNamePart(name) > kMaxNamePart; }
+
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
   auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/wide_text.h"
+
 namespace pelkavorsin::sys {
 
 bool endsKeyWait(const KeyEvent& event) {
@@ -39,11 +41,66 @@ int errnoOfWindowsError(std::uint32_t error) {
   }
 }
 
+namespace {
+
+// True when text begins with a drive, a letter and a colon.
+template <class Char>
+bool startsWithDrive(std::basic_string_view<Char> text) {
+  return text.size() >= 2 && text[1] == ':' && (text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z';
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
 std::u16string nameForWideCalls(std::u16string_view typed, std::u16string_view full) {
-  const bool prefixed = typed.starts_with(u"\\\\?\\") || typed.starts_with(u"\\\\.\\");
-  if (prefixed || full.size() < kLongNameFrom) return std::u16string(typed);
+  if (typed.starts_with(u"\\\\?\\") || full.size() < kLongNameFrom) return std::u16string(typed);
+  if (full.starts_with(u"\\\\?\\")) return std::u16string(full);
+  if (full.starts_with(u"\\\\.\\")) {
+    // \\.\C:\... names the file that \\?\C:\... does; a device or pipe keeps its name.
+    const std::u16string_view rest = full.substr(4);
+    return startsWithDrive(rest) ? u"\\\\?\\" + std::u16string(rest) : std::u16string(typed);
+  }
   if (full.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + std::u16string(full.substr(2));
   return u"\\\\?\\" + std::u16string(full);
+}
+
+std::size_t longestNamePart(std::string_view name) {
+  // A prefix and a drive are no parts: in C:name the part is name.
+  if (name.size() >= 4 && isSeparator(name[0]) && isSeparator(name[1]) && (name[2] == '?' || name[2] == '.') &&
+      isSeparator(name[3])) {
+    name.remove_prefix(4);
+  }
+  if (startsWithDrive(name)) name.remove_prefix(2);
+  std::size_t longest = 0;
+  while (!name.empty()) {
+    const auto end = std::find_if(name.begin(), name.end(), isSeparator);
+    const auto length = static_cast<std::size_t>(end - name.begin());
+    longest = std::max(longest, utf16Length(name.substr(0, length)));
+    name.remove_prefix(std::min(length + 1, name.size()));
+  }
+  return longest;
+}
+
+ConsoleCarry& ConsoleCarries::of(int fd) { return byDescriptor_[fd]; }
+
+std::u16string unitsToWrite(ConsoleCarry& carry, std::string_view data) {
+  std::string text = std::move(carry.unwrittenStart);
+  carry.unwrittenStart.clear();
+  text.append(data);
+  std::u16string units;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    rest.remove_prefix(appendUtf16(rest, units));
+    if (rest.empty()) break;
+    if (rest.size() < 4 && endsInPartialSequence(rest)) {
+      carry.unwrittenStart = rest;
+      break;
+    }
+    units.push_back(u'\xFFFD');  // a byte that is no text: shown as the replacement character
+    rest.remove_prefix(1);
+  }
+  return units;
 }
 
 }  // namespace pelkavorsin::sys

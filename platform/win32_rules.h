@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,45 @@ int errnoOfWindowsError(std::uint32_t error);
 // which counts the terminating zero, so a full name of 260 units already needs it.
 inline constexpr std::size_t kLongNameFrom = 260;
 
-// The name to hand the W functions for the name typed, whose full name (GetFullPathNameW) is
-// full: the typed name itself while the full name is shorter than kLongNameFrom units, or when the
-// typed name is in the \\?\ or \\.\ form already; otherwise the full name in the \\?\ form,
-// which the W functions take up to 32,767 units: \\?\C:\... for C:\..., and \\?\UNC\server\share\...
-// for \\server\share\....
+// The name to hand the W functions for the name typed, whose full name (GetFullPathNameW, which
+// turns every / into a backslash) is full. The typed name itself while the full name is shorter than
+// kLongNameFrom units, or when it was typed in the \\?\ form with backslashes (no normalisation
+// then, as Windows promises). Otherwise the form the W functions take up to 32,767 units: the full
+// name where it is in the \\?\ form already (//?/C:/... typed); \\?\C:\... for \\.\C:\... and
+// for C:\...; \\?\UNC\server\share\... for \\server\share\...; other \\.\ names (devices, pipes)
+// as typed.
 std::u16string nameForWideCalls(std::u16string_view typed, std::u16string_view full);
+
+// The longest part a name may have on Windows, in UTF-16 units: the limit of NTFS, FAT32, exFAT and
+// ReFS alike. A longer part is an invalid name there (ERROR_INVALID_NAME), not one too long.
+inline constexpr std::size_t kMaxNamePart = 255;
+
+// The UTF-16 units of the longest part of the WTF-8 name: the parts lie between backslashes and slashes, after
+// a \\?\ or \\.\ prefix (in either slash) and after a drive's C:. A character beyond U+FFFF
+// counts 2.
+std::size_t longestNamePart(std::string_view name);
+
+// What a console stream carries from one call to the next: the first bytes of a UTF-8 sequence
+// that a write ended in, what a read produced beyond the caller's buffer, and a high surrogate
+// that ended a read. Each belongs to the one descriptor it came from.
+struct ConsoleCarry {
+  std::string unwrittenStart;
+  std::string undelivered;
+  char16_t highSurrogate = 0;
+};
+
+// The carries of the console streams, one to a descriptor, made on first use.
+class ConsoleCarries {
+ public:
+  ConsoleCarry& of(int fd);
+
+ private:
+  std::map<int, ConsoleCarry> byDescriptor_;
+};
+
+// The UTF-16 units to write for the WTF-8 text data, following what carry holds: a sequence that
+// an earlier write ended in is completed, one that data ends in is kept in carry for the next
+// write, and a byte that is no text becomes U+FFFD.
+std::u16string unitsToWrite(ConsoleCarry& carry, std::string_view data);
 
 }  // namespace pelkavorsin::sys

@@ -20,7 +20,7 @@ TEST(PlatformTest, ClosedStandardStreamsStayUnusable) {
     ::close(0);
     ::close(1);
     ::close(2);
-    sys::reserveStandardStreams();
+    sys::prepareStandardStreams();
     int code = 0;
     char byte = 'x';
     if (::open("/dev/null", O_RDONLY) < 3) code |= 1;
@@ -62,7 +62,7 @@ TEST(PlatformTest, OwnFilesNeverTakeAStandardDescriptor) {
 // Show that descriptors that are open are left as they are.
 TEST(PlatformTest, OpenStandardStreamsAreKept) {
   const int before = ::fcntl(1, F_GETFL);
-  sys::reserveStandardStreams();
+  sys::prepareStandardStreams();
   EXPECT_EQ(::fcntl(1, F_GETFL), before);
   EXPECT_EQ(::write(1, "", 0), 0);
 }

@@ -362,15 +362,18 @@ std::optional<std::string> readFileAt(const TempDir& dir, const std::string& nam
 }
 
 // Show that a name may be as long as the system takes (4095 bytes on POSIX, through folders),
-// that one past that is refused before anything is opened, and that a name the file system
-// refuses as too long, by a part of more than 255 bytes, gets the same refusal, status 1, and
-// nothing is created. Under Wine a name of 300 characters, beyond the 260 of MAX_PATH, is copied.
+// that one past that is refused before anything is opened, and that a name with a part of more
+// than 255 bytes (Windows: UTF-16 units) gets the same refusal, status 1, and nothing is created:
+// on POSIX because the file system refuses it, on Windows because the program does. Under Wine a
+// name of 300 characters, beyond the 260 of MAX_PATH, is copied, also when it is given as a full
+// name in the //?/ or //./ form, with slashes.
 TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
   const struct {
     const char* name;
     std::string input, output;
     bool copied;  // otherwise refused as too long
     bool posixOnly = false;
+    const char* windowsPrefix = nullptr;  // the input is given as this, Z: and its full name
   } cases[] = {
       {"300 characters through folders", deepName(300, 'i', "in.txt"), deepName(300, 'o', "out.txt"), true},
       {"4000 bytes through folders", deepName(4000, 'i', "in.txt"), deepName(4000, 'o', "out.txt"), true, true},
@@ -379,12 +382,14 @@ TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
       // A Windows command line holds 32,767 characters at most, not two such names.
       {"one past the longest, same name", std::string(kNameLimit + 1, 'i'), std::string(kNameLimit + 1, 'i'), false,
        true},
-      // Wine reports such a part as a missing file, not as a name too long.
-      {"output with a part of 256 bytes", "in.txt", "out/" + std::string(256, 'p'), false, true},
-      {"input with a part of 256 bytes", std::string(256, 'p') + "/in.txt", "out.txt", false, true},
+      {"output with a part of 256 bytes", "in.txt", "out/" + std::string(256, 'p'), false},
+      {"input with a part of 256 bytes", std::string(256, 'p') + "/in.txt", "out.txt", false},
+      {"a long full name as //?/Z:/...", deepName(300, 'i', "in.txt"), "out.txt", true, false, "//?/Z:"},
+      {"a long full name as //./Z:/...", deepName(300, 'i', "in.txt"), "out.txt", true, false, "//./Z:"},
   };
   for (const auto& c : cases) {
     if (c.posixOnly && testing::testingWindowsBuild()) continue;
+    if (c.windowsPrefix != nullptr && !testing::testingWindowsBuild()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     // The input, where it can be made: not the one with a part of 256 bytes.
@@ -393,7 +398,8 @@ TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
     }
     makeFolders(dir, c.output);
     ::mkdir((dir / "out").c_str(), 0777);
-    auto run = runPelkavorsin(dir.path(), {c.input, c.output, "3", "4"});
+    const std::string input = c.windowsPrefix != nullptr ? c.windowsPrefix + (dir / c.input) : c.input;
+    auto run = runPelkavorsin(dir.path(), {input, c.output, "3", "4"});
     ASSERT_FALSE(run.timedOut);
     if (c.copied) {
       EXPECT_EQ(run.out, kBannerBytes + created(c.output) + result(c.output));
@@ -530,19 +536,19 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
 }
 
 // Show that the name limit counts as the file system does: bytes on POSIX, UTF-16 code units on
-// Windows (ä is two bytes of UTF-8, one unit): a name of 2,100 ä is 4,200 bytes, refused on POSIX,
-// and 2,100 units, within the limit on Windows.
+// Windows (ä is two bytes of UTF-8, one unit): a name of 2,100 ä in parts of 100 is 4,224 bytes,
+// refused on POSIX, and 2,124 units, within the limit on Windows.
 TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
   std::string umlauts;
-  for (int i = 0; i < 2100; ++i) umlauts += "ä";
+  for (int i = 0; i < 2100; ++i) umlauts += i > 0 && i % 100 == 0 ? "/ä" : "ä";
   const std::string missing = umlauts + ".txt";
   const std::string notFound = "\r\nInputfile '" + missing + "' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
-  // Under Wine such a name cannot be created (Linux holds a part to 255 bytes), so the name is
-  // that of a missing input: "nicht gefunden" shows that the limit let it pass.
+  // On Windows the name is that of a missing input: "nicht gefunden" shows that the limit let it
+  // pass.
   const bool windows = testing::testingWindowsBuild();
   // clang-format off
   runCases({
-      {"2,100 characters in 4,200 bytes", {missing, "out.txt", "1", "1"}, "a\n", {}, "",
+      {"2,100 characters in 4,224 bytes", {missing, "out.txt", "1", "1"}, "a\n", {}, "",
        kBannerBytes + (windows ? notFound : kTooLong), {}, windows ? 2 : 1},
       {"in the dialogue", {}, "a\n", {}, missing + " out.txt 1 1\n",
        kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +

@@ -91,6 +91,41 @@ TEST(RunParametersTest, DialogueWordRule) {
   }
 }
 
+// Show that a UTF-8 mark before the first piped answer is dropped and takes none of the word's
+// room, so a name that reaches the cap is taken with or without it; a mark alone is followed to
+// the next word, and a word that only begins like the mark keeps it and its cap.
+TEST(RunParametersTest, NameWordAfterAUtf8Mark) {
+  // Joined by appending: GCC 12 warns (-Wrestrict) wrongly about a long literal sum.
+  const auto joined = [](std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (auto part : parts) text.append(part);
+    return text;
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string full(maxWordBytes(), 'n');
+  const std::string_view allButOne = std::string_view(full).substr(1);
+  // clang-format off
+  const AnswerCase cases[] = {
+      {joined({mark, "in.txt out.txt"}), AnswerResult::kOk, "in.txt", 0, " out.txt"},
+      {joined({mark, "\r\nin.txt\r\n"}), AnswerResult::kOk, "in.txt", 0, "\n"},
+      {joined({mark, full, " out.txt"}), AnswerResult::kOk, full, 0, " out.txt"},
+      {joined({mark, full, "n out.txt"}), AnswerResult::kTooLong, "", 0, "n out.txt"},
+      {joined({"\xEF", allButOne, " out.txt"}), AnswerResult::kOk, joined({"\xEF", allButOne}), 0, " out.txt"},
+      {joined({"\xEF", full, " out.txt"}), AnswerResult::kTooLong, "", 0, " out.txt"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    forEachBlockSize(c, [&](TextReader& in) {
+      std::string word;
+      EXPECT_EQ(readNameWord(in, word, true), c.result);
+      if (c.result != AnswerResult::kTooLong) {
+        EXPECT_EQ(word, c.word);
+      }
+      EXPECT_EQ(rest(in), c.left);
+    });
+  }
+}
+
 // Show that a whole number is an optional sign directly followed by digits, that the first other
 // character stays, and that values beyond 32 bits saturate.
 TEST(RunParametersTest, DialogueWholeNumberRule) {

@@ -79,7 +79,7 @@ run_native_tests "$build/pelkavorsin.exe" \
 echo "== the .exe without its manifest, as Windows before 10 version 1903 runs it (code page 1252)"
 x86_64-w64-mingw32-objcopy --remove-section .rsrc "$build/pelkavorsin.exe" "$build/pelkavorsin-legacy.exe"
 run_native_tests "$build/pelkavorsin-legacy.exe" \
-  'ProgramTest.WindowsCommandLineAsTheConsoleHandsItOver:ProgramTest.PipedNamesInTheLegacyCodePage:WineConsoleTest.DialogueTakesATypedNameOfAnyLetters' \
+  'ProgramTest.WindowsCommandLineAsTheConsoleHandsItOver:ProgramTest.PipedNamesInTheLegacyCodePage:ProgramTest.NamesAsLongAsTheSystemTakes:WineConsoleTest.DialogueTakesATypedNameOfAnyLetters' \
   PELKAVORSIN_MESSAGES_IN_1252=1
 
 # Figures only, nothing checked: the peak memory of Wine with the .exe in it, on a tiny copy and
