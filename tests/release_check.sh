@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Makes the release twice with tools/release.sh, in two fresh clones at different paths a few
-# seconds apart, and checks that every file comes out byte for byte the same (a time stamp or a
-# build path that leaks into a file shows here). Then checks the files of one release: exactly the
-# expected ones, SHA256SUMS, each Linux archive (one folder; a program with no dynamic section,
-# run on the example, the aarch64 one under qemu; the manual page, README and licence), and the
-# .exe's version resource and manifest version. Run from a git checkout: it clones what is committed.
+# Makes the release three times with tools/release.sh and checks that every file comes out byte
+# for byte the same, varying what the reproducible-builds checks vary: a fresh clone; a second
+# clone whose path holds a blank, a few seconds later, under umask 002, TZ=Asia/Tokyo and LC_ALL=C;
+# and the source archive of the first, unpacked with no git, made into build-release/out inside
+# it (all but the source archive and SHA256SUMS, which need git). A time stamp, a mode or a build
+# path that leaks into a file shows here. Checks that a tree with uncommitted changes is refused.
+# Then checks the files of one release: exactly the expected ones, SHA256SUMS, each Linux archive
+# (one folder; a program with no dynamic section, run on the example, the aarch64 one under qemu;
+# the manual page, README and licence), and the .exe's version resource and manifest version.
+# Run from a git checkout: it clones what is committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "release check: $*" >&2; exit 1; }
@@ -13,23 +17,40 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 git clone --quiet . "$work/a/pelkavorsin"
-git clone --quiet . "$work/b/elsewhere/pelkavorsin-copy"
-(cd "$work/a/pelkavorsin" && tools/release.sh "$work/out-a")
+git clone --quiet . "$work/b/with blank/pelkavorsin-copy"
+(cd "$work/a/pelkavorsin" && umask 022 && tools/release.sh "$work/out-a")
 sleep 3
-(cd "$work/b/elsewhere/pelkavorsin-copy" && tools/release.sh "$work/out-b" >/dev/null)
+(cd "$work/b/with blank/pelkavorsin-copy" && umask 002 && TZ=Asia/Tokyo LC_ALL=C tools/release.sh "$work/out-b" >/dev/null)
+mkdir "$work/c"
+tar -C "$work/c" -xzf "$work/out-a/pelkavorsin-$version.tar.gz"
+(cd "$work/c/pelkavorsin-$version" && tools/release.sh build-release/out >/dev/null)
+out_c=$work/c/pelkavorsin-$version/build-release/out
 
-expected=$(printf '%s\n' SHA256SUMS "pelkavorsin-$version-aarch64-linux.tar.gz" \
-  "pelkavorsin-$version-win64.zip" "pelkavorsin-$version-x86_64-linux.tar.gz" \
-  "pelkavorsin_${version}_amd64.deb" "pelkavorsin_${version}_arm64.deb" | LC_ALL=C sort)
-for side in a b; do
-  [ "$(cd "$work/out-$side" && ls | LC_ALL=C sort)" = "$expected" ] ||
-    fail "release $side holds $(ls "$work/out-$side" | tr '\n' ' '), not the expected files"
+programs=$(printf '%s\n' "pelkavorsin-$version-aarch64-linux.tar.gz" "pelkavorsin-$version-win64.zip" \
+  "pelkavorsin-$version-x86_64-linux.tar.gz" "pelkavorsin_${version}_amd64.deb" "pelkavorsin_${version}_arm64.deb")
+expected=$(printf '%s\n' $programs SHA256SUMS "pelkavorsin-$version.tar.gz" | LC_ALL=C sort)
+for out in "$work/out-a" "$work/out-b"; do
+  [ "$(cd "$out" && ls | LC_ALL=C sort)" = "$expected" ] ||
+    fail "release $out holds $(ls "$out" | tr '\n' ' '), not the expected files"
 done
+[ "$(cd "$out_c" && ls | LC_ALL=C sort)" = "$(printf '%s\n' $programs SHA256SUMS | LC_ALL=C sort)" ] ||
+  fail "the release from the source archive holds $(ls "$out_c" | tr '\n' ' ')"
 for f in $expected; do
-  cmp -s "$work/out-a/$f" "$work/out-b/$f" || fail "$f differs between two builds of the same sources"
+  cmp "$work/out-a/$f" "$work/out-b/$f" || fail "$f differs between two clones (path, umask, time zone, locale)"
 done
-echo "release reproducible: the same bytes from two clones"
+for f in $programs; do
+  cmp "$work/out-a/$f" "$out_c/$f" || fail "$f differs between the clone and the source archive"
+done
+echo "release reproducible: the same bytes from two clones and from the source archive"
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+grep -q " pelkavorsin-$version.tar.gz\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS lacks the source archive"
+
+# A tree with uncommitted changes is refused before anything is built, naming them.
+echo "# changed" >>"$work/a/pelkavorsin/README.md"
+if (cd "$work/a/pelkavorsin" && tools/release.sh "$work/out-dirty" 2>"$work/dirty.txt"); then
+  fail "a tree with uncommitted changes was released"
+fi
+grep -q "README.md" "$work/dirty.txt" || fail "the refusal of a changed tree does not name README.md"
 
 licence="Permission is hereby granted, free of charge"
 sed -n '3,5p' examples/sample.txt >"$work/expected.txt"

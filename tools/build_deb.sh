@@ -2,14 +2,20 @@
 # Builds the Debian package the way Debian builds one: compiled and linked with the flags that
 # dpkg-buildflags gives for the target architecture, with CMAKE_BUILD_TYPE=None (so that nothing
 # is added after them), and every library linked shared, its dependency computed by
-# dpkg-shlibdeps. Prints the path of the package.
+# dpkg-shlibdeps. Prints the full path of the package. Reproducible as tools/release.sh is: its
+# files are dated SOURCE_DATE_EPOCH (doc/changelog's last entry unless the caller sets it), and the
+# umask, time zone and locale are fixed here.
 #   tools/build_deb.sh BUILD_DIR [ARCH]     ARCH: amd64 (default: this machine's) or arm64
-# A cross build needs the target's libraries for dpkg-shlibdeps (multiarch: libc6:arm64,
-# libstdc++6:arm64, libgcc-s1:arm64).
+# BUILD_DIR is taken from where the script is called. A cross build needs the target's libraries
+# for dpkg-shlibdeps (multiarch: libc6:arm64, libstdc++6:arm64, libgcc-s1:arm64).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 (($# >= 1)) || { echo "usage: tools/build_deb.sh BUILD_DIR [ARCH]" >&2; exit 2; }
-build=$1
+build=$(realpath -m -- "$1")
+cd "$(dirname "$0")/.."
+umask 022
+export TZ=UTC LC_ALL=C.UTF-8
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l doc/changelog -S Timestamp)}
+export SOURCE_DATE_EPOCH
 arch=${2:-$(dpkg --print-architecture)}
 toolchain=()
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
@@ -18,8 +24,9 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     *) echo "build_deb: no cross toolchain for $arch" >&2; exit 2 ;;
   esac
 fi
-# dpkg-buildflags is asked here, at the top of the sources, so that its -ffile-prefix-map takes
-# this folder out of the program. CMake reads no CPPFLAGS: they go with the CXXFLAGS.
+# dpkg-buildflags is asked here, at the top of the sources; where its own -ffile-prefix-map is
+# left out (a path with a blank), the one of CMakeLists.txt takes this folder out of the program.
+# CMake reads no CPPFLAGS: they go with the CXXFLAGS.
 flags() { DEB_HOST_ARCH=$arch dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" \

@@ -1,31 +1,54 @@
 #!/usr/bin/env bash
-# Makes every release file in OUTDIR: the fully static Linux programs for x86-64 and aarch64 in
-# one archive each, the Windows zip, the amd64 and arm64 Debian packages (tools/build_deb.sh),
-# and SHA256SUMS over them. Reproducible: every time stamp is SOURCE_DATE_EPOCH, taken from the
-# last commit when it is not set (or, outside git, from the date of the changelog's last entry),
-# and no build path reaches a file, so the same sources give the same bytes.
-#   tools/release.sh OUTDIR
+# Makes every release file in OUTDIR: the source archive of the committed tree, the fully static
+# Linux programs for x86-64 and aarch64 in one archive each, the Windows zip, the amd64 and arm64
+# Debian packages (tools/build_deb.sh), and SHA256SUMS over them. Reproducible: every time stamp
+# is SOURCE_DATE_EPOCH, the date of doc/changelog's last entry unless the caller sets it; the
+# umask, time zone and locale are fixed here, and no build path reaches a file; so the same
+# sources give the same bytes, from a git checkout or from the source archive unpacked.
+#   tools/release.sh [--dirty] OUTDIR
+# A tree with uncommitted changes is refused; --dirty makes the release anyway, without the
+# source archive, which could not match the programs. Outside git there is no source archive.
 # Needs what the builds need: g++, g++-aarch64-linux-gnu, g++-mingw-w64-x86-64-win32, groff,
 # dpkg-dev and the target's libraries for the arm64 package (see tools/build_deb.sh).
 set -euo pipefail
-(($# == 1)) || { echo "usage: tools/release.sh OUTDIR" >&2; exit 2; }
+dirty=false
+if [ "${1:-}" = --dirty ]; then
+  dirty=true
+  shift
+fi
+(($# == 1)) || { echo "usage: tools/release.sh [--dirty] OUTDIR" >&2; exit 2; }
+umask 022
+export TZ=UTC LC_ALL=C.UTF-8
 mkdir -p "$1"
 out=$(realpath "$1")
 cd "$(dirname "$0")/.."
-src=$(pwd)
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if git rev-parse --git-dir >/dev/null 2>&1; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-  else
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l doc/changelog -S Timestamp)
-  fi
-fi
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l doc/changelog -S Timestamp)}
 export SOURCE_DATE_EPOCH
 version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+sources=none
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  changes=$(git status --porcelain --untracked-files=no)
+  if [ -n "$changes" ] && ! $dirty; then
+    echo "release: uncommitted changes (commit them, or try with --dirty):" >&2
+    echo "$changes" >&2
+    exit 1
+  fi
+  [ -n "$changes" ] || sources=git
+fi
+
+# The folders this script makes, and only they, are made anew: OUTDIR may lie among them.
 build=build-release
-rm -rf "$build"
 mkdir -p "$build"
+rm -rf "$build"/{x86_64,aarch64,win64,deb-amd64,deb-arm64} "$build"/pelkavorsin-*-linux
 echo "release $version, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, into $out"
+
+# The source archive: the committed tree in one folder, gzip with no name or time of its own.
+archives=()
+if [ "$sources" = git ]; then
+  git archive --format=tar --prefix="pelkavorsin-$version/" HEAD | gzip -9n >"$out/pelkavorsin-$version.tar.gz"
+  archives+=("pelkavorsin-$version.tar.gz")
+fi
 
 # One archive per Linux target: a folder with the static program, the manual page, the README and
 # the licence; entries sorted, owned by root, dated SOURCE_DATE_EPOCH.
@@ -33,8 +56,7 @@ for target in x86_64 aarch64; do
   tree=$build/$target
   toolchain=()
   [ "$target" = x86_64 ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/$target-linux-gnu.cmake)
-  cmake -S . -B "$tree" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=." >/dev/null
+  cmake -S . -B "$tree" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_TESTS=OFF >/dev/null
   cmake --build "$tree" --target pelkavorsin >/dev/null
   name=pelkavorsin-$version-$target-linux
   mkdir -p "$build/$name"
@@ -42,23 +64,25 @@ for target in x86_64 aarch64; do
   [ "$target" = x86_64 ] || strip=$target-linux-gnu-strip
   "$strip" -o "$build/$name/pelkavorsin" "$tree/pelkavorsin"
   cp doc/pelkavorsin.1 README.md LICENSE "$build/$name/"
-  chmod 755 "$build/$name/pelkavorsin"
+  chmod 755 "$build/$name" "$build/$name/pelkavorsin"
   chmod 644 "$build/$name/pelkavorsin.1" "$build/$name/README.md" "$build/$name/LICENSE"
   tar -C "$build" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
     -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
+  archives+=("$name.tar.gz")
 done
 
 # The Windows zip; the linker dates the .exe's header SOURCE_DATE_EPOCH.
-cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=." >/dev/null
+cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build/win64" >/dev/null
 (cd "$build/win64" && cpack -G ZIP >/dev/null)
 cp "$build/win64/pelkavorsin-$version-win64.zip" "$out/"
+archives+=("pelkavorsin-$version-win64.zip")
 
 for arch in amd64 arm64; do
-  cp "$(tools/build_deb.sh "$build/deb-$arch" "$arch")" "$out/"
+  deb=$(tools/build_deb.sh "$build/deb-$arch" "$arch")
+  cp "$deb" "$out/"
+  archives+=("$(basename "$deb")")
 done
 
-(cd "$out" && sha256sum -- pelkavorsin-"$version"-*.tar.gz pelkavorsin-"$version"-win64.zip \
-  pelkavorsin_"$version"_*.deb >SHA256SUMS)
+(cd "$out" && sha256sum -- "${archives[@]}" >SHA256SUMS)
 cat "$out/SHA256SUMS"
