@@ -9,7 +9,8 @@
 # --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
 #          Two sparse files of fixed size come on top: lines past the 4 GiB mark, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
-# --build  the CMake build folder (default build; configured if missing)
+# --build  the CMake build folder (default build; configured if missing, linked as the release's
+#          static PIE)
 # --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
 # --baseline  another pelkavorsin program (an earlier build) timed beside this one in every scenario,
 #          with the ratio of this one's median to its median
@@ -31,7 +32,8 @@ for tool in hyperfine unix2dos python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: hyperfine dos2unix python3 time)" >&2; exit 2; }
 done
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The release's linking, a static PIE, unless the build folder given says otherwise.
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON >/dev/null
 cmake --build "$build" --target pelkavorsin make_text scan_floor >/dev/null
 pel=$(realpath "$build/pelkavorsin")
 mkdir -p "$data"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program as packagers and other systems do, each in a tree of its own under
 # build-flags/: with Debian's own build flags, with _FORTIFY_SOURCE=3 in CXXFLAGS (several
-# distributions' default), and for 32-bit x86 twice, with -m32 in CXXFLAGS and in CXX (as an
+# distributions' default) and the default linking (shared), and for 32-bit x86 twice, as static PIEs, with -m32 in CXXFLAGS and in CXX (as an
 # i386 chroot on an x86-64 machine is). Every build runs the bundled example and must give its
 # bytes; the 32-bit ones under qemu-i386, since this machine's kernel may not run 32-bit programs.
 # Needs dpkg-dev, g++-12-multilib and qemu-user.
@@ -39,7 +39,9 @@ build debian "$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS
   "$(dpkg-buildflags --get LDFLAGS)" -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_WERROR=ON
 runs_example debian
 
-build fortify3 "-O2 -Wp,-D_FORTIFY_SOURCE=3" "" -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_WERROR=ON
+# Linked as a distribution's plain build links it, by default: every library shared.
+build fortify3 "-O2 -Wp,-D_FORTIFY_SOURCE=3" "" -DPELKAVORSIN_WERROR=ON
+readelf -d "$root/fortify3/pelkavorsin" | grep -q "NEEDED.*libstdc++" || fail "the default build is not linked shared"
 runs_example fortify3
 
 # Large-file support must hold on 32-bit systems too; the program refuses to compile without it.
@@ -53,8 +55,9 @@ if [ ! -e /usr/include/asm ]; then
   ln -sfn "/usr/include/$(gcc -print-multiarch)/asm" "$root/m32-include/asm"
   asm="-isystem $PWD/$root/m32-include"
 fi
-build m32 "-m32 $asm" "-m32" -DPELKAVORSIN_WERROR=ON
-CXX="g++ -m32" build cxx-m32 "$asm" "" -DPELKAVORSIN_WERROR=ON
+# Static PIEs, as the release's programs are: qemu-i386 runs them without the 32-bit libraries.
+build m32 "-m32 $asm" "-m32" -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_WERROR=ON
+CXX="g++ -m32" build cxx-m32 "$asm" "" -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_WERROR=ON
 for name in m32 cxx-m32; do
   file "$root/$name/pelkavorsin" | grep -q "ELF 32-bit" || fail "$name did not make a 32-bit program"
   grep -q "line_scan_plain" "$root/$name/build.ninja" || fail "$name did not choose the portable kernels"

@@ -16,7 +16,9 @@ for target in aarch64:arm64 s390x:s390x; do
   build=build-$name
   echo "== $name: the suite under qemu-$cpu"
   start=$SECONDS
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$cpu-linux-gnu.cmake" -DPELKAVORSIN_WERROR=ON >/dev/null
+  # The program linked as the release links it, a static PIE.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$cpu-linux-gnu.cmake" -DPELKAVORSIN_WERROR=ON \
+    -DPELKAVORSIN_STATIC=ON >/dev/null
   cmake --build "$build" >/dev/null
   built=$SECONDS
   ctest --test-dir "$build" --output-on-failure

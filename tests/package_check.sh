@@ -46,7 +46,11 @@ for f in $files; do [ ! -e "$f" ] || fail "$f is left after removal"; done
 if dpkg -s pelkavorsin >/dev/null 2>&1; then fail "dpkg still knows the package"; fi
 
 echo "== cmake --install"
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-[ -x "$work/prefix/bin/pelkavorsin" ] || fail "cmake --install put no bin/pelkavorsin"
-[ -f "$work/prefix/share/man/man1/pelkavorsin.1.gz" ] || fail "cmake --install put no manual page"
+# The program (stripped), the manual page and the licence; Debian's copyright notice and changelog
+# belong to the package alone.
+cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
+installed=$(cd "$work/prefix" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+[ "$installed" = "./bin/pelkavorsin ./share/doc/pelkavorsin/LICENSE ./share/man/man1/pelkavorsin.1.gz " ] ||
+  fail "cmake --install put $installed"
+file "$work/prefix/bin/pelkavorsin" | grep -q ", stripped" || fail "cmake --install --strip left the program unstripped"
 echo "package check clean: $deb"

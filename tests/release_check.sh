@@ -6,8 +6,8 @@
 # it (all but the source archive and SHA256SUMS, which need git). A time stamp, a mode or a build
 # path that leaks into a file shows here. Checks that a tree with uncommitted changes is refused.
 # Then checks the files of one release: exactly the expected ones, SHA256SUMS, each Linux archive
-# (one folder; a program with no dynamic section, run on the example, the aarch64 one under qemu;
-# the manual page, README and licence), and the .exe's version resource and manifest version.
+# (one folder; a static PIE hardened like the package's program, checked with readelf and
+# objdump, run on the example, the aarch64 one under qemu; the manual page, README and licence), and the .exe's version resource and manifest version.
 # Run from a git checkout: it clones what is committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,12 +35,16 @@ for out in "$work/out-a" "$work/out-b"; do
 done
 [ "$(cd "$out_c" && ls | LC_ALL=C sort)" = "$(printf '%s\n' $programs SHA256SUMS | LC_ALL=C sort)" ] ||
   fail "the release from the source archive holds $(ls "$out_c" | tr '\n' ' ')"
-for f in $expected; do
-  cmp "$work/out-a/$f" "$work/out-b/$f" || fail "$f differs between two clones (path, umask, time zone, locale)"
+# Every file that differs is named, the release files before SHA256SUMS, which differs with them.
+differ=""
+for f in $programs "pelkavorsin-$version.tar.gz" SHA256SUMS; do
+  cmp "$work/out-a/$f" "$work/out-b/$f" || differ+=" $f"
 done
+[ -z "$differ" ] || fail "differ between two clones (path, umask, time zone, locale):$differ"
 for f in $programs; do
-  cmp "$work/out-a/$f" "$out_c/$f" || fail "$f differs between the clone and the source archive"
+  cmp "$out_c/$f" "$work/out-a/$f" || differ+=" $f"
 done
+[ -z "$differ" ] || fail "differ between the clone and the source archive:$differ"
 echo "release reproducible: the same bytes from two clones and from the source archive"
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 grep -q " pelkavorsin-$version.tar.gz\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS lacks the source archive"
@@ -63,7 +67,26 @@ for target in x86_64:x86-64 aarch64:aarch64; do
   mkdir -p "$work/unpacked"
   tar -C "$work/unpacked" -xzf "$work/out-a/$name.tar.gz"
   program=$work/unpacked/$name/pelkavorsin
-  readelf -d "$program" | grep "no dynamic section" >/dev/null || fail "$name/pelkavorsin is linked dynamically"
+  # A static PIE, hardened like the package's program: placed at a random address, bound at once,
+  # its relocations read-only after start, and nothing loaded beside it.
+  dynamic=$(readelf -d "$program")
+  segments=$(readelf -lW "$program")
+  readelf -h "$program" | grep -q "Type: *DYN" || fail "$name/pelkavorsin is not position independent"
+  grep -q "(FLAGS_1) *Flags:.* PIE" <<<"$dynamic" || fail "$name/pelkavorsin is not marked PIE"
+  grep -q "(FLAGS) *BIND_NOW" <<<"$dynamic" || fail "$name/pelkavorsin is not bound at once"
+  grep -q "GNU_RELRO" <<<"$segments" || fail "$name/pelkavorsin has no read-only relocation segment"
+  ! grep -q "(NEEDED)" <<<"$dynamic" || fail "$name/pelkavorsin needs shared libraries"
+  ! grep -q "INTERP" <<<"$segments" || fail "$name/pelkavorsin asks for a program interpreter"
+  # The stack protector in the project's own objects (the C library's are not the proof): x86-64
+  # reads the canary at %fs:0x28, aarch64 through __stack_chk_guard.
+  objects=$(find "$work/a/pelkavorsin/build-release/$cpu/CMakeFiles" -name '*.o' | LC_ALL=C sort)
+  if [ "$cpu" = x86_64 ]; then
+    canaries=$(objdump -d $objects | grep -c '%fs:0x28' || true)
+  else
+    canaries=$(aarch64-linux-gnu-objdump -dr $objects | grep -c '__stack_chk_guard' || true)
+  fi
+  ((canaries > 0)) || fail "$name: no stack canary in the project's objects"
+  echo "$name: static PIE, BIND_NOW, GNU_RELRO, $canaries canary loads in the project's objects"
   file "$program" | grep "$machine" >/dev/null || fail "$name/pelkavorsin is no $machine program"
   grep "$licence" "$work/unpacked/$name/LICENSE" >/dev/null || fail "$name holds no licence"
   runner=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes every release file in OUTDIR: the source archive of the committed tree, the fully static
-# Linux programs for x86-64 and aarch64 in one archive each, the Windows zip, the amd64 and arm64
+# Linux programs for x86-64 and aarch64 (static PIEs, hardened like the package's) in one archive each, the Windows zip, the amd64 and arm64
 # Debian packages (tools/build_deb.sh), and SHA256SUMS over them. Reproducible: every time stamp
 # is SOURCE_DATE_EPOCH, the date of doc/changelog's last entry unless the caller sets it; the
 # umask, time zone and locale are fixed here, and no build path reaches a file; so the same
@@ -50,13 +50,16 @@ if [ "$sources" = git ]; then
   archives+=("pelkavorsin-$version.tar.gz")
 fi
 
-# One archive per Linux target: a folder with the static program, the manual page, the README and
+# One archive per Linux target: a folder with the static program (a static PIE with the stack
+# protector, fortify, relro and immediate binding that CMakeLists.txt adds, as the package's
+# dpkg-buildflags do), the manual page, the README and
 # the licence; entries sorted, owned by root, dated SOURCE_DATE_EPOCH.
 for target in x86_64 aarch64; do
   tree=$build/$target
   toolchain=()
   [ "$target" = x86_64 ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/$target-linux-gnu.cmake)
-  cmake -S . -B "$tree" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_TESTS=OFF >/dev/null
+  cmake -S . -B "$tree" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_TESTS=OFF \
+    -DPELKAVORSIN_STATIC=ON >/dev/null
   cmake --build "$tree" --target pelkavorsin >/dev/null
   name=pelkavorsin-$version-$target-linux
   mkdir -p "$build/$name"
