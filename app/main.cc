@@ -8,6 +8,15 @@
 #include "platform/console.h"
 #include "textfile/text_streams.h"
 
+namespace {
+
+// The version, kept in the program as a line of its own so that a copy on PATH can be told
+// (strings -a pelkavorsin | grep -x 'pelkavorsin 0.1.0'). It is never printed: any argument count
+// but four starts the dialogue.
+[[gnu::used]] constexpr char kVersionLine[] = "pelkavorsin " PELKAVORSIN_VERSION;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace pelkavorsin;
   // First of all, so that neither file of the copy can land on a closed standard descriptor.

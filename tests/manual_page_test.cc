@@ -93,5 +93,16 @@ TEST(ManualPageTest, ReadmeNamesReleaseFilesOfTheProjectVersion) {
   for (const auto& version : versions) EXPECT_EQ(version, PELKAVORSIN_VERSION);
 }
 
+// Show that the built programs keep the line "pelkavorsin <version>" of the project's version,
+// NUL-delimited as strings(1) finds it, though they never print it.
+TEST(ManualPageTest, ProgramKeepsItsVersionLine) {
+  const std::string line = std::string(1, '\0') + "pelkavorsin " + PELKAVORSIN_VERSION + '\0';
+  for (const char* program : {PELKAVORSIN_BINARY, PELKAVORSIN_DYNAMIC_BINARY}) {
+    const auto bytes = testing::readFile(program);
+    ASSERT_TRUE(bytes.has_value()) << program;
+    EXPECT_NE(bytes->find(line), std::string::npos) << program;
+  }
+}
+
 }  // namespace
 }  // namespace pelkavorsin

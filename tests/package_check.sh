@@ -30,6 +30,8 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}')
 dpkg -i "$deb" >/dev/null
 [ "$(command -v pelkavorsin)" = /usr/bin/pelkavorsin ] || fail "pelkavorsin is not /usr/bin/pelkavorsin"
 tests/hardening_check.sh /usr/bin/pelkavorsin
+version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+strings -a /usr/bin/pelkavorsin | grep -qx "pelkavorsin $version" || fail "the installed program holds no line 'pelkavorsin $version'"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && /usr/bin/pelkavorsin "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin) ||

@@ -7,7 +7,10 @@
 # path that leaks into a file shows here. Checks that a tree with uncommitted changes is refused.
 # Then checks the files of one release: exactly the expected ones, SHA256SUMS, each Linux archive
 # (one folder; a static PIE hardened like the package's program, checked with readelf and
-# objdump, run on the example, the aarch64 one under qemu; the manual page, README and licence), and the .exe's version resource and manifest version.
+# objdump, run on the example, the aarch64 one under qemu; the manual page, the users' README,
+# whose links all resolve inside the archive, the changelog and the licence), the line
+# "pelkavorsin <version>" in every program, and the zip's texts, the .exe's version resource and
+# its manifest version.
 # Run from a git checkout: it clones what is committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,17 +59,33 @@ if (cd "$work/a/pelkavorsin" && tools/release.sh "$work/out-dirty" 2>"$work/dirt
 fi
 grep -q "README.md" "$work/dirty.txt" || fail "the refusal of a changed tree does not name README.md"
 
+# Every link of an archive's README (Markdown's "](target)") names a file inside the archive.
+links_resolve() {  # FOLDER README
+  local target
+  for target in $(grep -o '](\([^)#]*\)' "$1/$2" | sed 's/^](//'); do
+    case $target in http*) continue ;; esac
+    [ -e "$1/$target" ] || fail "$2 of $(basename "$1") links to $target, which the archive lacks"
+  done
+}
+# The program keeps its version as a line of its own, though it prints none.
+has_version_line() {
+  strings -a "$1" | grep -qx "pelkavorsin $version" || fail "$1 holds no line 'pelkavorsin $version'"
+}
+
 licence="Permission is hereby granted, free of charge"
 sed -n '3,5p' examples/sample.txt >"$work/expected.txt"
 for target in x86_64:x86-64 aarch64:aarch64; do
   cpu=${target%%:*} machine=${target##*:}
   name=pelkavorsin-$version-$cpu-linux
   listing=$(tar -tzf "$work/out-a/$name.tar.gz" | LC_ALL=C sort | tr '\n' ' ')
-  [ "$listing" = "$name/ $name/LICENSE $name/README.md $name/pelkavorsin $name/pelkavorsin.1 " ] ||
+  [ "$listing" = "$name/ $name/CHANGELOG.md $name/LICENSE $name/README.md $name/pelkavorsin $name/pelkavorsin.1 " ] ||
     fail "$name.tar.gz holds $listing"
   mkdir -p "$work/unpacked"
   tar -C "$work/unpacked" -xzf "$work/out-a/$name.tar.gz"
+  links_resolve "$work/unpacked/$name" README.md
+  grep -q "^## $version " "$work/unpacked/$name/CHANGELOG.md" || fail "$name/CHANGELOG.md has no entry for $version"
   program=$work/unpacked/$name/pelkavorsin
+  has_version_line "$program"
   # A static PIE, hardened like the package's program: placed at a random address, bound at once,
   # its relocations read-only after start, and nothing loaded beside it.
   dynamic=$(readelf -d "$program")
@@ -100,6 +119,11 @@ done
 mkdir -p "$work/zip"
 python3 -m zipfile -e "$work/out-a/pelkavorsin-$version-win64.zip" "$work/zip"
 exe=$work/zip/pelkavorsin-$version-win64/pelkavorsin.exe
+has_version_line "$exe"
+for f in README.txt CHANGELOG.md LICENSE.txt pelkavorsin.txt; do
+  [ -f "$(dirname "$exe")/$f" ] || fail "the zip holds no $f"
+done
+links_resolve "$(dirname "$exe")" README.txt
 resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
 numbers="$(printf '%s' "$version" | sed 's/\./, /g'), 0"
 for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" "VALUE \"FileVersion\", \"$version\"" \

@@ -37,10 +37,10 @@ trap '/usr/lib/wine/wineserver -k || true; rm -rf "$work"' EXIT
 echo "== the release archive"
 unzip -q "$zip" -d "$work/unpacked"
 folder="$work/unpacked/pelkavorsin-$version-win64"
-for f in pelkavorsin.exe LICENSE.txt README.txt README-full.txt pelkavorsin.txt; do
+for f in pelkavorsin.exe LICENSE.txt README.txt CHANGELOG.md pelkavorsin.txt; do
   [ -f "$folder/$f" ] || fail "the archive holds no $f"
 done
-for f in LICENSE.txt README.txt README-full.txt pelkavorsin.txt; do
+for f in LICENSE.txt README.txt CHANGELOG.md pelkavorsin.txt; do
   # CR LF text: some lines, every LF after a CR, no CR elsewhere, no escape or backspace.
   python3 - "$folder/$f" <<'PY' || fail "$f is not CR LF text"
 import sys

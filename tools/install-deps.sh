@@ -1,13 +1,13 @@
 #!/bin/sh
 # Installs with apt-get what building pelkavorsin needs and this machine lacks: g++, CMake and
-# Ninja; with --tests, GoogleTest as well. Runs apt-get as root, or through sudo. For Debian 12
+# Ninja; with --tests, GoogleTest and cmark-gfm (the check that the README renders) as well. Runs apt-get as root, or through sudo. For Debian 12
 # (bookworm) and later and Ubuntu 24.04 and later, whose packages have these names; installs
 # nothing when all is there.
 #   tools/install-deps.sh [--tests]
 set -eu
 packages="g++ cmake ninja-build"
 case "${1:-}" in
-  --tests) packages="$packages libgtest-dev" ;;
+  --tests) packages="$packages libgtest-dev cmark-gfm" ;;
   "") ;;
   *) echo "usage: tools/install-deps.sh [--tests]" >&2; exit 2 ;;
 esac

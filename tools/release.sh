@@ -52,8 +52,9 @@ fi
 
 # One archive per Linux target: a folder with the static program (a static PIE with the stack
 # protector, fortify, relro and immediate binding that CMakeLists.txt adds, as the package's
-# dpkg-buildflags do), the manual page, the README and
-# the licence; entries sorted, owned by root, dated SOURCE_DATE_EPOCH.
+# dpkg-buildflags do), the manual page, the README for
+# its users (doc/README-linux.md, which links nothing outside the folder), the changelog and the
+# licence; entries sorted, owned by root, dated SOURCE_DATE_EPOCH.
 for target in x86_64 aarch64; do
   tree=$build/$target
   toolchain=()
@@ -66,9 +67,10 @@ for target in x86_64 aarch64; do
   strip=strip
   [ "$target" = x86_64 ] || strip=$target-linux-gnu-strip
   "$strip" -o "$build/$name/pelkavorsin" "$tree/pelkavorsin"
-  cp doc/pelkavorsin.1 README.md LICENSE "$build/$name/"
+  cp doc/pelkavorsin.1 CHANGELOG.md LICENSE "$build/$name/"
+  cp doc/README-linux.md "$build/$name/README.md"
   chmod 755 "$build/$name" "$build/$name/pelkavorsin"
-  chmod 644 "$build/$name/pelkavorsin.1" "$build/$name/README.md" "$build/$name/LICENSE"
+  chmod 644 "$build/$name"/{pelkavorsin.1,README.md,CHANGELOG.md,LICENSE}
   tar -C "$build" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
     -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
   archives+=("$name.tar.gz")
