@@ -21,7 +21,7 @@ code_lines() {
 }
 
 for page in README.md doc/*.md; do
-  ! render "$page" | grep -q "<blockquote>" || fail "$page renders a blockquote (a wrapped line that begins with >?)"
+  ! render "$page" | grep "<blockquote>" >/dev/null || fail "$page renders a blockquote (a wrapped line that begins with >?)"
 done
 
 readme_code=$(code_lines README.md)

@@ -31,7 +31,7 @@ dpkg -i "$deb" >/dev/null
 [ "$(command -v pelkavorsin)" = /usr/bin/pelkavorsin ] || fail "pelkavorsin is not /usr/bin/pelkavorsin"
 tests/hardening_check.sh /usr/bin/pelkavorsin
 version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-strings -a /usr/bin/pelkavorsin | grep -qx "pelkavorsin $version" || fail "the installed program holds no line 'pelkavorsin $version'"
+strings -a /usr/bin/pelkavorsin | grep -x "pelkavorsin $version" >/dev/null || fail "the installed program holds no line 'pelkavorsin $version'"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && /usr/bin/pelkavorsin "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin) ||
@@ -54,5 +54,5 @@ cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 installed=$(cd "$work/prefix" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
 [ "$installed" = "./bin/pelkavorsin ./share/doc/pelkavorsin/LICENSE ./share/man/man1/pelkavorsin.1.gz " ] ||
   fail "cmake --install put $installed"
-file "$work/prefix/bin/pelkavorsin" | grep -q ", stripped" || fail "cmake --install --strip left the program unstripped"
+file "$work/prefix/bin/pelkavorsin" | grep ", stripped" >/dev/null || fail "cmake --install --strip left the program unstripped"
 echo "package check clean: $deb"

@@ -69,7 +69,7 @@ links_resolve() {  # FOLDER README
 }
 # The program keeps its version as a line of its own, though it prints none.
 has_version_line() {
-  strings -a "$1" | grep -qx "pelkavorsin $version" || fail "$1 holds no line 'pelkavorsin $version'"
+  strings -a "$1" | grep -x "pelkavorsin $version" >/dev/null || fail "$1 holds no line 'pelkavorsin $version'"
 }
 
 licence="Permission is hereby granted, free of charge"
@@ -90,7 +90,7 @@ for target in x86_64:x86-64 aarch64:aarch64; do
   # its relocations read-only after start, and nothing loaded beside it.
   dynamic=$(readelf -d "$program")
   segments=$(readelf -lW "$program")
-  readelf -h "$program" | grep -q "Type: *DYN" || fail "$name/pelkavorsin is not position independent"
+  readelf -h "$program" | grep "Type: *DYN" >/dev/null || fail "$name/pelkavorsin is not position independent"
   grep -q "(FLAGS_1) *Flags:.* PIE" <<<"$dynamic" || fail "$name/pelkavorsin is not marked PIE"
   grep -q "(FLAGS) *BIND_NOW" <<<"$dynamic" || fail "$name/pelkavorsin is not bound at once"
   grep -q "GNU_RELRO" <<<"$segments" || fail "$name/pelkavorsin has no read-only relocation segment"
