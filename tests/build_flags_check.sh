@@ -7,8 +7,9 @@
 # Needs dpkg-dev, g++-12-multilib and qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
+fail_name="build flags check"
 root=build-flags
-fail() { echo "build flags check: $*" >&2; exit 1; }
 
 # Builds the program in $root/$1 with CXXFLAGS=$2, LDFLAGS=$3 and the further cmake options, and
 # the compiler in $CXX if that is set. The builds with given flags treat warnings as errors: a
@@ -24,15 +25,11 @@ build() {
 }
 
 # Runs the example with the program of $root/$1, started by the further words (an emulator) if
-# any, and compares the output file with its lines.
+# any (smoke_run, tools/lib.sh).
 runs_example() {
-  local name=$1 work
+  local name=$1
   shift
-  work=$(mktemp -d)
-  (cd "$work" && "$@" "$OLDPWD/$root/$name/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >/dev/null) ||
-    fail "$name: the program failed on the example"
-  sed -n '3,5p' examples/sample.txt | cmp -s - "$work/auszug.txt" || fail "$name: other bytes than expected"
-  rm -rf "$work"
+  smoke_run "$root/$name/pelkavorsin" "$@"
 }
 
 build debian "$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \

@@ -5,7 +5,8 @@
 #   tests/deb_fields_check.sh PACKAGE.deb
 set -euo pipefail
 deb=$1
-fail() { echo "package fields: $deb: $*" >&2; exit 1; }
+. "$(dirname "$0")/../tools/lib.sh"
+fail_name="package fields: $deb"
 [ "$(dpkg-deb -f "$deb" Multi-Arch)" = foreign ] || fail "Multi-Arch is not foreign"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libgcc-s1 libstdc++6; do

@@ -1,45 +1,28 @@
 #!/usr/bin/env bash
-# Builds the Debian package as Debian builds one (tools/build_deb.sh), checks it (lintian
-# --pedantic, the manual page with groff, the package's fields), installs the package,
-# checks the installed program's hardening (hardening-check, from devscripts), runs it on the
-# example and checks its bytes, reads its manual page, removes it again and checks that nothing
-# of it is left. Needs root.
+# Builds the Debian package as Debian builds one (tools/build_deb.sh), checks the manual page with
+# groff and the package with check_deb (tools/lib.sh: fields, lintian --pedantic, the licence, the
+# program's hardening, version line and example), installs the package, runs the installed
+# program on the example, reads its manual page, removes it again and checks that nothing of it
+# is left; then checks what cmake --install --strip installs. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
+fail_name="package check"
 build=build-package
-fail() { echo "package check: $*" >&2; exit 1; }
 
 warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww doc/pelkavorsin.1 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
 
 deb=$(tools/build_deb.sh "$build")
-# The licence travels with every artefact: Debian's copyright file holds its full text.
-# (Under pipefail a grep -q that stops reading early may end the writer with SIGPIPE and fail the
-# pipeline, so the greps here read their input to its end.)
-licence="Permission is hereby granted, free of charge"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/pelkavorsin/copyright | grep "$licence" >/dev/null ||
-  fail "the .deb holds no licence"
-
-tests/deb_fields_check.sh "$deb"
-
-echo "== lintian"
-lintian --pedantic --display-info --fail-on error,warning "$deb"
+check_deb "$deb" "$(dpkg --print-architecture)"
 
 echo "== install, run, read, remove"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}')
 dpkg -i "$deb" >/dev/null
 [ "$(command -v pelkavorsin)" = /usr/bin/pelkavorsin ] || fail "pelkavorsin is not /usr/bin/pelkavorsin"
-tests/hardening_check.sh /usr/bin/pelkavorsin
-version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-strings -a /usr/bin/pelkavorsin | grep -x "pelkavorsin $version" >/dev/null || fail "the installed program holds no line 'pelkavorsin $version'"
+smoke_run /usr/bin/pelkavorsin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && /usr/bin/pelkavorsin "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin) ||
-  fail "the installed program failed"
-sed -n '3,5p' examples/sample.txt >"$work/expected.txt"
-cmp "$work/auszug.txt" "$work/expected.txt" || fail "the installed program wrote other bytes"
-printf 'Schreibt zusammenhaengende Zeilen aus einem File in ein neues.\r\nOutpufile '"'"'auszug.txt'"'"' angelegt.\r\n\r\n\r\nErgebnisse in File auszug.txt geschrieben.\r\n' >"$work/expected-stdout.bin"
-cmp "$work/stdout.bin" "$work/expected-stdout.bin" || fail "the installed program wrote other messages"
 [ "$(man -w pelkavorsin)" = /usr/share/man/man1/pelkavorsin.1.gz ] || fail "man -w does not find the page"
 man -P cat pelkavorsin 2>/dev/null | grep "Outpufile" >/dev/null || fail "man does not show the page"
 dpkg --purge pelkavorsin >/dev/null

@@ -14,8 +14,9 @@
 # Run from a git checkout: it clones what is committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-fail() { echo "release check: $*" >&2; exit 1; }
-version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+. tools/lib.sh
+fail_name="release check"
+version=$pelkavorsin_version
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -73,7 +74,6 @@ has_version_line() {
 }
 
 licence="Permission is hereby granted, free of charge"
-sed -n '3,5p' examples/sample.txt >"$work/expected.txt"
 for target in x86_64:x86-64 aarch64:aarch64; do
   cpu=${target%%:*} machine=${target##*:}
   name=pelkavorsin-$version-$cpu-linux
@@ -110,9 +110,7 @@ for target in x86_64:x86-64 aarch64:aarch64; do
   grep "$licence" "$work/unpacked/$name/LICENSE" >/dev/null || fail "$name holds no licence"
   runner=()
   [ "$cpu" = x86_64 ] || runner=("qemu-$cpu")
-  (cd "$work" && "${runner[@]}" "$program" "$OLDPWD/examples/sample.txt" "auszug-$cpu.txt" 3 5 >/dev/null) ||
-    fail "$name/pelkavorsin failed on the example"
-  cmp "$work/auszug-$cpu.txt" "$work/expected.txt" || fail "$name/pelkavorsin wrote other bytes"
+  smoke_run "$program" "${runner[@]}"
 done
 
 # The .exe's version resource, read back from the program, and its manifest's version.

@@ -9,17 +9,18 @@
 #   tests/windows_check.sh [NATIVE_BUILD_DIR]     (default build; its pelkavorsin and pelkavorsin_tests are used)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
+fail_name="windows check"
 native=${1:-build}
 build=build-windows
 wine=/usr/lib/wine/wine64
-fail() { echo "windows check: $*" >&2; exit 1; }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DPELKAVORSIN_WERROR=ON >/dev/null
 cmake --build "$build"
 x86_64-w64-mingw32-objdump -p "$build/pelkavorsin.exe" | sed -n 's/^\tDLL Name: /needs /p'
 (cd "$build" && cpack >/dev/null)
-version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$pelkavorsin_version
 zip="$build/pelkavorsin-$version-win64.zip"
 [ -f "$zip" ] || fail "cpack made no $zip"
 
@@ -52,13 +53,7 @@ done
 grep -q "Permission is hereby granted" "$folder/LICENSE.txt" || fail "LICENSE.txt holds no MIT licence"
 grep -q "Outpufile" "$folder/pelkavorsin.txt" || fail "pelkavorsin.txt holds no manual"
 grep -q "PowerShell" "$folder/README.txt" || fail "README.txt is not the Windows users' text"
-mkdir "$work/native" "$work/exe"
-(cd "$work/native" && "$OLDPWD/$native/pelkavorsin" "$OLDPWD/examples/sample.txt" auszug.txt 3 5 >stdout.bin)
-cp examples/sample.txt "$work/exe/"
-(cd "$work/exe" && setsid "$wine" "$folder/pelkavorsin.exe" sample.txt auszug.txt 3 5 </dev/null >stdout.bin) ||
-  fail "the unpacked .exe failed on the example"
-cmp "$work/native/auszug.txt" "$work/exe/auszug.txt" || fail "the unpacked .exe wrote another output file"
-cmp "$work/native/stdout.bin" "$work/exe/stdout.bin" || fail "the unpacked .exe wrote other messages"
+smoke_run "$folder/pelkavorsin.exe" "$wine"
 
 ctest --test-dir "$build" --output-on-failure
 # A Polish format locale beside the system's, for the piped legacy names.

@@ -12,9 +12,10 @@ set -euo pipefail
 (($# >= 1)) || { echo "usage: tools/build_deb.sh BUILD_DIR [ARCH]" >&2; exit 2; }
 build=$(realpath -m -- "$1")
 cd "$(dirname "$0")/.."
+. tools/lib.sh
 umask 022
 export TZ=UTC LC_ALL=C.UTF-8
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l doc/changelog -S Timestamp)}
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(changelog_epoch)}
 export SOURCE_DATE_EPOCH
 arch=${2:-$(dpkg --print-architecture)}
 toolchain=()
@@ -33,7 +34,6 @@ cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=None \
   -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_TESTS=OFF >/dev/null
 cmake --build "$build" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
-version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb="$build/pelkavorsin_${version}_${arch}.deb"
-[ -f "$deb" ] || { echo "build_deb: cpack made no $deb" >&2; exit 1; }
+deb="$build/pelkavorsin_${pelkavorsin_version}_${arch}.deb"
+[ -f "$deb" ] || fail "cpack made no $deb"
 echo "$deb"

@@ -8,8 +8,7 @@
 #   tools/release.sh [--dirty] OUTDIR
 # A tree with uncommitted changes is refused; --dirty makes the release anyway, without the
 # source archive, which could not match the programs. Outside git there is no source archive.
-# Needs what the builds need: g++, g++-aarch64-linux-gnu, g++-mingw-w64-x86-64-win32, groff,
-# dpkg-dev and the target's libraries for the arm64 package (see tools/build_deb.sh).
+# Needs what the builds need, which tools/install-deps.sh --release installs.
 set -euo pipefail
 dirty=false
 if [ "${1:-}" = --dirty ]; then
@@ -22,9 +21,10 @@ export TZ=UTC LC_ALL=C.UTF-8
 mkdir -p "$1"
 out=$(realpath "$1")
 cd "$(dirname "$0")/.."
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l doc/changelog -S Timestamp)}
+. tools/lib.sh
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(changelog_epoch)}
 export SOURCE_DATE_EPOCH
-version=$(sed -n 's/^project(pelkavorsin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$pelkavorsin_version
 
 sources=none
 if git rev-parse --git-dir >/dev/null 2>&1; then
