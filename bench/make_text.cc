@@ -1,6 +1,8 @@
 // Writes the benchmark's text files, the same bytes on every run: a log-like file of short lines
-// (mean 68 bytes with the line end) in CR LF or LF, the LF file's text as UTF-16LE with CR LF
-// (as Windows PowerShell writes it: the mark FF FE first), or a file of three equally long lines.
+// (mean 68 bytes with the line end) in CR LF or LF, the LF file's text as UTF-16LE or UTF-16BE
+// with CR LF (as Windows PowerShell writes it: the mark first), a file of three equally long
+// lines, or (mixed) the log-like lines ended by LF, CR LF, CR CR LF or LF with a lone CR inside,
+// with a Ctrl-Z three quarters of the way through.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_text crlf|lf|utf16le|long BYTES FILE\n");
+    std::fprintf(stderr, "usage: make_text crlf|lf|utf16le|utf16be|long|mixed BYTES FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -38,20 +40,45 @@ int main(int argc, char** argv) {
       std::fputc('\n', out);
     }
   } else {
-    const bool crlf = kind == "crlf" || kind == "utf16le";
-    const bool utf16 = kind == "utf16le";
+    const bool bigEndian = kind == "utf16be";
+    const bool utf16 = kind == "utf16le" || bigEndian;
+    const bool crlf = kind == "crlf" || utf16;
+    const bool mixed = kind == "mixed";
+    bool ctrlZWritten = false;
     std::vector<char> units;
-    if (utf16) written += std::fwrite("\xff\xfe", 1, 2, out);
+    if (utf16) written += std::fwrite(bigEndian ? "\xfe\xff" : "\xff\xfe", 1, 2, out);
     while (written < size) {
       // 20..114 text bytes: a mean of 67 with the LF, 68 with CR LF.
       std::size_t length = 20 + static_cast<std::size_t>(next() % 95);
       line.resize(length);
       for (auto& c : line) c = static_cast<char>(' ' + (next() % 94));
-      if (crlf) line.push_back('\r');
+      if (mixed) {
+        switch (next() % 4) {
+          case 1:
+            line.push_back('\r');
+            break;
+          case 2:
+            line.insert(line.end(), {'\r', '\r'});
+            break;
+          case 3:
+            line[length / 2] = '\r';
+            break;
+          default:
+            break;
+        }
+        if (!ctrlZWritten && written >= size / 4 * 3) {
+          line.push_back('\x1a');
+          ctrlZWritten = true;
+        }
+      } else if (crlf) {
+        line.push_back('\r');
+      }
       line.push_back('\n');
       if (utf16) {
         units.clear();
-        for (char c : line) units.insert(units.end(), {c, '\0'});
+        for (char c : line)
+          units.insert(units.end(),
+                       bigEndian ? std::initializer_list<char>{'\0', c} : std::initializer_list<char>{c, '\0'});
         std::fwrite(units.data(), 1, units.size(), out);
         written += units.size();
       } else {

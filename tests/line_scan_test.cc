@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/copy_model.h"
+
 namespace pelkavorsin {
 namespace {
 
@@ -36,12 +38,6 @@ scan::BlockMarks marksModel(const std::string& text) {
     if (textPart[i] == '\n' && (i == 0 || textPart[i - 1] != '\r')) marks.crLfPaired = false;
   }
   return marks;
-}
-
-std::string expandedModel(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
 }
 
 // Texts that put LFs and CRs everywhere a vector boundary can fall: every length up to 300 at
@@ -72,9 +68,7 @@ std::vector<std::string> texts() {
     std::replace_if(
         plain.begin(), plain.end(), [](char c) { return c == '\r' || c == '\x1a'; }, 'c');
     all.push_back(plain);
-    std::string paired;
-    for (char c : plain) paired += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    all.push_back(paired);
+    all.push_back(model::withCrLf(plain));
   }
   return all;
 }
@@ -84,7 +78,7 @@ scan::Expansion plainModel(const std::string& text, std::string& expanded) {
   scan::Expansion done;
   done.taken = std::min(text.find_first_of("\r\x1a"), text.size());
   const std::string taken = text.substr(0, done.taken);
-  expanded = expandedModel(taken);
+  expanded = model::withCrLf(taken);
   done.written = expanded.size();
   done.lineFeeds = static_cast<std::uint64_t>(std::count(taken.begin(), taken.end(), '\n'));
   return done;
@@ -121,7 +115,7 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
         ASSERT_EQ(counted.crLfPairs, expected.crLfPairs) << text.size();
         std::vector<char> out(2 * text.size() + scan::kExpandSlack);
         const std::size_t written = kernels->expandLineFeeds(data, text.size(), out.data());
-        ASSERT_EQ(std::string(out.data(), written), expandedModel(text)) << text.size();
+        ASSERT_EQ(std::string(out.data(), written), model::withCrLf(text)) << text.size();
         std::string expanded;
         const scan::Expansion plain = plainModel(text, expanded);
         const scan::Expansion done = kernels->expandPlainText(data, text.size(), out.data());
@@ -138,15 +132,10 @@ struct UnitModel {
   std::vector<std::uint16_t> units;  // as numbers: 0x000A is an LF in either order
   bool bigEndian;
   explicit UnitModel(const std::string& bytes, bool big) : bigEndian(big) {
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const auto hi = static_cast<unsigned char>(bytes[big ? i : i + 1]);
-      const auto lo = static_cast<unsigned char>(bytes[big ? i + 1 : i]);
-      units.push_back(static_cast<std::uint16_t>(hi << 8 | lo));
-    }
+    for (char16_t u : model::unitsOf(bytes, big)) units.push_back(u);
   }
   std::string bytesOf(std::uint16_t unit) const {
-    const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
-    return bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    return model::utf16Bytes(std::u16string(1, static_cast<char16_t>(unit)), bigEndian);
   }
 };
 

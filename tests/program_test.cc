@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/copy_model.h"
 #include "tests/test_support.h"
 
 namespace pelkavorsin {
@@ -605,17 +606,9 @@ std::string powerShellText(bool bigEndian, int fromLine, int toLine) {
   const std::u16string lines[] = {
       u"Kopf", u"\u00e4rger", u"\u010dist\u011a", u"Zeile \u010a vier", u"f\u00fcnf \U0001F600", u"sechs", u"sieben",
       u"acht", u"neun"};
-  std::string bytes = bigEndian ? std::string("\xfe\xff") : std::string("\xff\xfe");
-  auto put = [&](char16_t u) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  };
-  for (int i = fromLine; i <= toLine; ++i) {
-    for (char16_t u : lines[i - 1]) put(u);
-    put(u'\r');
-    put(u'\n');
-  }
-  return bytes;
+  std::u16string text;
+  for (int i = fromLine; i <= toLine; ++i) text += lines[i - 1] + u"\r\n";
+  return model::utf16Bytes(text, bigEndian, true);
 }
 
 // Show that a UTF-16 file, as Windows writes it, is copied as UTF-16 text: the mark first, then
@@ -668,8 +661,7 @@ TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
   if (testing::testingWindowsBuild()) GTEST_SKIP() << "needs /proc";
   auto text = readFile("/proc/filesystems");
   ASSERT_TRUE(text && !text->empty());
-  std::string expected;
-  for (char c : *text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string expected = model::withCrLf(*text);
   TempDir dir;
   auto run = runPelkavorsin(dir.path(), {"/proc/filesystems", "out.txt", "1", "100000"});
   EXPECT_EQ(run.status, 0);

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/copy_model.h"
 #include "tests/test_support.h"
 
 namespace pelkavorsin {
@@ -36,12 +37,6 @@ std::string numberedLines(int count, const char* end) {
     text += line;
   }
   return text;
-}
-
-std::string withCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
 }
 
 std::string readFailed(const std::string& name) {
@@ -113,7 +108,7 @@ TEST(RobustnessTest, InjectedFaults) {
       EXPECT_EQ(written, *c.before);
       continue;
     }
-    const std::string expected = withCrLf(c.input.find('\r') == std::string::npos ? c.input : lf);
+    const std::string expected = model::withCrLf(c.input.find('\r') == std::string::npos ? c.input : lf);
     EXPECT_EQ(expected.compare(0, written.size(), written), 0) << "not a prefix of the expected bytes";
     if (c.partWay) {
       EXPECT_GT(written.size(), 0u);

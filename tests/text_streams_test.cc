@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "tests/copy_model.h"
 #include "tests/test_support.h"
 #include "textfile/line_scan.h"
 
@@ -136,41 +137,6 @@ TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
   scan::chooseKernels(active);
 }
 
-// What a copy of lines skip + 1 to skip + count gives, worked out plainly on the characters of a
-// text (bytes, or UTF-16 units): the text ends at the first Ctrl-Z, every CR is dropped, every LF
-// is written as CR LF. Also the lines copied.
-template <typename Text>
-Text modelCopy(Text text, std::uint64_t skip, std::uint64_t count, std::uint64_t& copied) {
-  text = text.substr(0, text.find(typename Text::value_type{0x1A}));
-  std::erase(text, typename Text::value_type{'\r'});
-  Text out;
-  copied = 0;
-  std::uint64_t line = 0;
-  for (std::size_t pos = 0; pos < text.size() && line < skip + count; ++line) {
-    const std::size_t lf = text.find(typename Text::value_type{'\n'}, pos);
-    const std::size_t end = lf == Text::npos ? text.size() : lf + 1;
-    if (line >= skip) {
-      for (std::size_t i = pos; i < end; ++i) {
-        if (text[i] == '\n') out.push_back('\r');
-        out.push_back(text[i]);
-      }
-      ++copied;
-    }
-    pos = end;
-  }
-  return out;
-}
-
-// The bytes of units in a byte order, led by the mark when withMark.
-std::string unitBytes(const std::u16string& units, bool bigEndian, bool withMark) {
-  std::string bytes;
-  for (char16_t u : withMark ? u"\xFEFF" + units : units) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return bytes;
-}
-
 // Log-like text: lines of 0 to 150 characters from a fixed seed, ended as lineEnd says.
 std::u16string logLines(std::size_t lines, const std::u16string& lineEnd, unsigned seed) {
   std::u16string text;
@@ -221,19 +187,15 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
         if (kind == 0) {
           for (char16_t u : t.text) input.push_back(static_cast<char>(u));
         } else {
-          input = unitBytes(t.text, kind == 2, true);
+          input = model::utf16Bytes(t.text, kind == 2, true);
         }
         TempDir dir;
         writeFile(dir / "in", input);
         for (const auto& range : ranges) {
-          std::uint64_t expectedLines = 0;
-          const std::u16string units = modelCopy(t.text, range[0], range[1], expectedLines);
-          std::string expected;
-          if (kind == 0) {
-            for (char16_t u : units) expected.push_back(static_cast<char>(u));
-          } else if (!units.empty()) {
-            expected = unitBytes(units, kind == 2, true);
-          }
+          const auto first = static_cast<std::int64_t>(range[0] + 1),
+                     last = static_cast<std::int64_t>(range[0] + range[1]);
+          const std::uint64_t expectedLines = model::countInRange(model::linesOf(t.text), first, last);
+          const std::string expected = model::copyOfFile(input, first, last);
           for (const std::size_t block : kBlocks) {
             for (const std::size_t buffer : kBuffers) {
               SCOPED_TRACE(::testing::Message()

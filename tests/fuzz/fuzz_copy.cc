@@ -5,85 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/line_copy.h"
+#include "tests/copy_model.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "textfile/line_scan.h"
 #include "textfile/text_streams.h"
 
 namespace {
-
-// The plain model: the data end at the first Ctrl-Z, CRs vanish, a line runs through its LF (the
-// rest after the last LF is a line too), lines first..last are kept, and each LF becomes CR LF.
-std::string byteModel(std::string_view input, std::int64_t first, std::int64_t last) {
-  std::string data;
-  for (char c : input) {
-    if (c == '\x1a') break;
-    if (c != '\r') data += c;
-  }
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : data) {
-    line += c;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  std::string out;
-  for (std::int64_t number = 1; number <= static_cast<std::int64_t>(lines.size()); ++number) {
-    if (number < first || number > last) continue;
-    for (char c : lines[static_cast<std::size_t>(number - 1)])
-      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  }
-  return out;
-}
-
-// The same for UTF-16 text after its mark (big-endian or not), unit by unit: a unit is two bytes
-// in that order, and a last odd byte is one more character of text.
-std::string unitModel(std::string_view text, bool bigEndian, std::int64_t first, std::int64_t last) {
-  auto unitAt = [&](std::size_t i) {
-    const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
-    return bigEndian ? a << 8 | b : b << 8 | a;
-  };
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t i = 0;
-  bool ctrlZ = false;
-  for (; i + 1 < text.size(); i += 2) {
-    const int unit = unitAt(i);
-    if (unit == 0x1A) {
-      ctrlZ = true;
-      break;
-    }
-    if (unit == 0x0D) continue;
-    if (unit == 0x0A) line += bigEndian ? std::string("\0\r", 2) : std::string("\r\0", 2);
-    line += text.substr(i, 2);
-    if (unit == 0x0A) {
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  if (!ctrlZ && i < text.size()) line += text[i];
-  if (!line.empty()) lines.push_back(line);
-  std::string out;
-  for (std::int64_t number = 1; number <= static_cast<std::int64_t>(lines.size()); ++number) {
-    if (number >= first && number <= last) out += lines[static_cast<std::size_t>(number - 1)];
-  }
-  if (out.empty()) return out;
-  return (bigEndian ? std::string("\xfe\xff") : std::string("\xff\xfe")) + out;
-}
-
-std::string model(std::string_view input, std::int64_t first, std::int64_t last) {
-  const auto at = [&](std::size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
-  if (at(0) == 0xFE && at(1) == 0xFF) return unitModel(input.substr(2), true, first, last);
-  if (at(0) == 0xFF && at(1) == 0xFE && !(at(2) == 0 && at(3) == 0)) {
-    return unitModel(input.substr(2), false, first, last);
-  }
-  return byteModel(input, first, last);
-}
 
 // A line number from four bytes: small numbers around the data, and the edges of the counters.
 std::int32_t lineNumber(const std::uint8_t* b) {
@@ -142,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
     transferLines(reader, writer, first, last);
     if (!writer.flush()) std::abort();
   }
-  const std::string expected = model(text, first, last);
+  const std::string expected = model::copyOfFile(text, first, last);
   const std::string actual = fuzz::contents(out);
   ::close(in);
   ::close(out);
