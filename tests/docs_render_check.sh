@@ -6,8 +6,9 @@
 # that .ci/run runs.
 #   tests/docs_render_check.sh [SOURCE_DIR]     (default: the folder above this script)
 set -euo pipefail
-cd "${1:-$(dirname "$0")/..}"
-fail() { echo "docs render check: $*" >&2; exit 1; }
+. "$(dirname "$0")/../tools/lib.sh"
+fail_name="docs render check"
+cd "${1:-$pelkavorsin_top}"
 command -v cmark-gfm >/dev/null || fail "cmark-gfm is missing (tools/install-deps.sh --tests installs it)"
 
 render() { cmark-gfm -e table -e autolink "$1"; }
