@@ -77,7 +77,7 @@ int writeConsoleText(int fd, const char* data, std::size_t size) {
   // A file or pipe gets the messages in the ANSI code page in force; under the manifest that is
   // UTF-8, the program's own form.
   if (console == INVALID_HANDLE_VALUE && GetACP() == CP_UTF8) return writeAll(fd, data, size);
-  const std::u16string units = unitsToWrite(gCarries.of(fd), std::string_view(data, size));
+  const std::u16string units = unitsToWrite(gCarries[fd], std::string_view(data, size));
   if (console == INVALID_HANDLE_VALUE) {
     // An older Windows: its ANSI code page, with ? for a character the page lacks, never a "best
     // fit" look-alike. Only the message shows it so; the name that was opened is exact.
@@ -105,7 +105,7 @@ int writeConsoleText(int fd, const char* data, std::size_t size) {
 std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) {
   HANDLE console = consoleHandle(fd);
   if (console == INVALID_HANDLE_VALUE) return readSome(fd, buffer, size);
-  ConsoleCarry& carry = gCarries.of(fd);
+  ConsoleCarry& carry = gCarries[fd];
   while (carry.undelivered.empty()) {
     wchar_t units[1024];
     DWORD count = 0;

@@ -82,8 +82,6 @@ std::size_t longestNamePart(std::string_view name) {
   return longest;
 }
 
-ConsoleCarry& ConsoleCarries::of(int fd) { return byDescriptor_[fd]; }
-
 std::u16string unitsToWrite(ConsoleCarry& carry, std::string_view data) {
   std::string text = std::move(carry.unwrittenStart);
   carry.unwrittenStart.clear();

@@ -62,13 +62,7 @@ struct ConsoleCarry {
 };
 
 // The carries of the console streams, one to a descriptor, made on first use.
-class ConsoleCarries {
- public:
-  ConsoleCarry& of(int fd);
-
- private:
-  std::map<int, ConsoleCarry> byDescriptor_;
-};
+using ConsoleCarries = std::map<int, ConsoleCarry>;
 
 // The UTF-16 units to write for the WTF-8 text data, following what carry holds: a sequence that
 // an earlier write ended in is completed, one that data ends in is kept in carry for the next

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program as packagers and other systems do, each in a tree of its own under
 # build-flags/: with Debian's own build flags, with _FORTIFY_SOURCE=3 in CXXFLAGS (several
-# distributions' default) and the default linking (shared), and for 32-bit x86 twice, as static PIEs, with -m32 in CXXFLAGS and in CXX (as an
-# i386 chroot on an x86-64 machine is). Every build runs the bundled example and must give its
+# distributions' default) and the default linking (shared), and for 32-bit x86 twice, as static
+# PIEs, with -m32 in CXXFLAGS and in CXX (as an i386 chroot on an x86-64 machine is). Every build runs the bundled example and must give its
 # bytes; the 32-bit ones under qemu-i386, since this machine's kernel may not run 32-bit programs.
 # Needs dpkg-dev, g++-12-multilib and qemu-user.
 set -euo pipefail
@@ -38,7 +38,7 @@ runs_example debian
 
 # Linked as a distribution's plain build links it, by default: every library shared.
 build fortify3 "-O2 -Wp,-D_FORTIFY_SOURCE=3" "" -DPELKAVORSIN_WERROR=ON
-readelf -d "$root/fortify3/pelkavorsin" | grep -q "NEEDED.*libstdc++" || fail "the default build is not linked shared"
+readelf -d "$root/fortify3/pelkavorsin" | grep "NEEDED.*libstdc++" >/dev/null || fail "the default build is not linked shared"
 runs_example fortify3
 
 # Large-file support must hold on 32-bit systems too; the program refuses to compile without it.

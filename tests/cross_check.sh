@@ -2,7 +2,8 @@
 # Builds the whole test suite for arm64 and for big-endian s390x with Debian's cross compilers
 # and runs it under qemu-user, through CTest's cross-compiling emulator (cmake/*-linux-gnu.cmake);
 # then builds the arm64 Debian package as Debian builds one (tools/build_deb.sh) and checks it
-# with check_deb (tools/lib.sh), its aarch64 program run on the example under qemu. Prints what each architecture cost.
+# with check_deb (tools/lib.sh), its aarch64 program run on the example under qemu. Prints what
+# each architecture cost.
 # Needs g++-aarch64-linux-gnu, g++-s390x-linux-gnu, qemu-user, googletest, dpkg-dev, lintian,
 # devscripts and, for the package's computed dependencies, the target's libraries (multiarch:
 # libc6:arm64, libstdc++6:arm64, libgcc-s1:arm64).

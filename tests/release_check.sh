@@ -68,12 +68,6 @@ links_resolve() {  # FOLDER README
     [ -e "$1/$target" ] || fail "$2 of $(basename "$1") links to $target, which the archive lacks"
   done
 }
-# The program keeps its version as a line of its own, though it prints none.
-has_version_line() {
-  strings -a "$1" | grep -x "pelkavorsin $version" >/dev/null || fail "$1 holds no line 'pelkavorsin $version'"
-}
-
-licence="Permission is hereby granted, free of charge"
 for target in x86_64:x86-64 aarch64:aarch64; do
   cpu=${target%%:*} machine=${target##*:}
   name=pelkavorsin-$version-$cpu-linux
@@ -107,7 +101,7 @@ for target in x86_64:x86-64 aarch64:aarch64; do
   ((canaries > 0)) || fail "$name: no stack canary in the project's objects"
   echo "$name: static PIE, BIND_NOW, GNU_RELRO, $canaries canary loads in the project's objects"
   file "$program" | grep "$machine" >/dev/null || fail "$name/pelkavorsin is no $machine program"
-  grep "$licence" "$work/unpacked/$name/LICENSE" >/dev/null || fail "$name holds no licence"
+  grep "$pelkavorsin_licence" "$work/unpacked/$name/LICENSE" >/dev/null || fail "$name holds no licence"
   runner=()
   [ "$cpu" = x86_64 ] || runner=("qemu-$cpu")
   smoke_run "$program" "${runner[@]}"

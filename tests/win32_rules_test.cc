@@ -99,12 +99,12 @@ TEST(Win32RulesTest, LongestPartOfAName) {
 // another stream in between goes out whole and alone.
 TEST(Win32RulesTest, ConsoleCarryIsKeptPerStream) {
   sys::ConsoleCarries carries;
-  EXPECT_TRUE(sys::unitsToWrite(carries.of(1), "Preis: \xE2\x82") == u"Preis: ");
-  EXPECT_TRUE(sys::unitsToWrite(carries.of(2), "Fehler\n") == u"Fehler\n");
-  EXPECT_TRUE(sys::unitsToWrite(carries.of(1), "\xAC 5\n") == u"\u20ac 5\n");
+  EXPECT_TRUE(sys::unitsToWrite(carries[1], "Preis: \xE2\x82") == u"Preis: ");
+  EXPECT_TRUE(sys::unitsToWrite(carries[2], "Fehler\n") == u"Fehler\n");
+  EXPECT_TRUE(sys::unitsToWrite(carries[1], "\xAC 5\n") == u"\u20ac 5\n");
   // A byte that begins no sequence, and an end that no byte can complete, show as U+FFFD.
-  EXPECT_TRUE(sys::unitsToWrite(carries.of(1), "a\x80z") == u"a\uFFFDz");
-  EXPECT_TRUE(sys::unitsToWrite(carries.of(2), "\xE2\x82x") == u"\uFFFD\uFFFDx");
+  EXPECT_TRUE(sys::unitsToWrite(carries[1], "a\x80z") == u"a\uFFFDz");
+  EXPECT_TRUE(sys::unitsToWrite(carries[2], "\xE2\x82x") == u"\uFFFD\uFFFDx");
 }
 
 // Show that a name too long for the file system is told apart from a missing or denied one.

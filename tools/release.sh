@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes every release file in OUTDIR: the source archive of the committed tree, the fully static
-# Linux programs for x86-64 and aarch64 (static PIEs, hardened like the package's) in one archive each, the Windows zip, the amd64 and arm64
-# Debian packages (tools/build_deb.sh), and SHA256SUMS over them. Reproducible: every time stamp
+# Linux programs for x86-64 and aarch64 (static PIEs, hardened like the package's) in one archive
+# each, the Windows zip, the amd64 and arm64 Debian packages (tools/build_deb.sh), and SHA256SUMS
+# over them. Reproducible: every time stamp
 # is SOURCE_DATE_EPOCH, the date of doc/changelog's last entry unless the caller sets it; the
 # umask, time zone and locale are fixed here, and no build path reaches a file; so the same
 # sources give the same bytes, from a git checkout or from the source archive unpacked.
@@ -52,9 +53,9 @@ fi
 
 # One archive per Linux target: a folder with the static program (a static PIE with the stack
 # protector, fortify, relro and immediate binding that CMakeLists.txt adds, as the package's
-# dpkg-buildflags do), the manual page, the README for
-# its users (doc/README-linux.md, which links nothing outside the folder), the changelog and the
-# licence; entries sorted, owned by root, dated SOURCE_DATE_EPOCH.
+# dpkg-buildflags do), the manual page, the README for its users (doc/README-linux.md, which links
+# nothing outside the folder), the changelog and the licence; entries sorted, owned by root, dated
+# SOURCE_DATE_EPOCH.
 for target in x86_64 aarch64; do
   tree=$build/$target
   toolchain=()
