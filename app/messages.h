@@ -1,4 +1,4 @@
-// Every text the program writes to the console, verbatim. "%s" marks where a file name goes.
+// Every text the program writes to the console, verbatim. "%s" stands where a file name goes.
 // Line feeds leave the console as CR LF; \a is the bell.
 #pragma once
 

@@ -7,7 +7,7 @@
 #   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR] [--baseline PROGRAM]
 #
 # --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
-#          Two sparse files of fixed size come on top: lines past the 4 GiB mark, and a 1 GiB line.
+#          Two sparse files of fixed size come on top: lines past the first 4 GiB, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
 # --build  the CMake build folder (default build; configured if missing, linked as the release's
 #          static PIE)
@@ -113,7 +113,7 @@ half=("${cmds[@]}")
 pel_run "$long /dev/null 2 2"
 bench "long" -- "${half[@]}" "${cmds[@]}"
 
-# Two sparse files for scale: lines past the 4 GiB mark, and a line of 1 GiB (zero bytes).
+# Two sparse files for scale: lines past the first 4 GiB, and a line of 1 GiB (zero bytes).
 beyond4g="$data/beyond-4gib.txt" line1g="$data/line-1gib.txt"
 if [ ! -f "$beyond4g" ]; then
   printf 'first\n' >"$beyond4g"

@@ -1,8 +1,8 @@
 // Where the time of a copy goes, measured on one LF file: reading it in the program's blocks with
-// nothing else (the floor that cat also pays), then reading and marking each block (Ctrl-Z, CR
+// nothing else (the floor that cat also pays), then reading and surveying each block (Ctrl-Z, CR
 // and LFs, which the copy does to the blocks before its range), reading and counting LFs, reading
 // and expanding LF to CR LF into a buffer that is never written, and the two one-pass kernels
-// that the copy runs on the blocks of its range: the conversion of an LF file, and the marking
+// that the copy runs on the blocks of its range: the conversion of an LF file, and the surveying
 // with the pairing check of a CR LF file (as fast on either file), for each kernel set this
 // processor can run. Prints the set the program uses first. Figures only.
 //   scan_floor FILE [RUNS]
@@ -58,16 +58,16 @@ int main(int argc, char** argv) {
     const double expand = timeReading(path, runs, [&](const char* data, std::size_t size) {
       sink = sink + kernels->expandLineFeeds(data, size, out.data());
     });
-    const double mark = timeReading(path, runs, [&](const char* data, std::size_t size) {
-      sink = sink + kernels->markBlock(data, size).lineFeeds;
+    const double surveyed = timeReading(path, runs, [&](const char* data, std::size_t size) {
+      sink = sink + kernels->surveyBlock(data, size).lineFeeds;
     });
     const double plain = timeReading(path, runs, [&](const char* data, std::size_t size) {
       sink = sink + kernels->expandPlainText(data, size, out.data()).written;
     });
     const double paired = timeReading(path, runs, [&](const char* data, std::size_t size) {
-      sink = sink + kernels->markPairedBlock(data, size).lineFeeds;
+      sink = sink + kernels->surveyPairedBlock(data, size).lineFeeds;
     });
-    std::printf("  read + mark block, %-15s%10.4f\n", kernels->name, mark);
+    std::printf("  read + survey block, %-13s%10.4f\n", kernels->name, surveyed);
     std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
     std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);
     std::printf("  read + one pass LF, %-14s%10.4f\n", kernels->name, plain);

@@ -25,19 +25,19 @@ scan::LineBytes model(const std::string& text) {
   return counts;
 }
 
-scan::BlockMarks marksModel(const std::string& text) {
-  scan::BlockMarks marks;
-  marks.textEnd = std::min(text.find('\x1a'), text.size());
-  const std::string textPart = text.substr(0, marks.textEnd);
-  marks.hasCarriageReturn = textPart.find('\r') != std::string::npos;
-  marks.lineFeeds = static_cast<std::uint64_t>(std::count(textPart.begin(), textPart.end(), '\n'));
+scan::BlockSurvey surveyModel(const std::string& text) {
+  scan::BlockSurvey survey;
+  survey.textEnd = std::min(text.find('\x1a'), text.size());
+  const std::string textPart = text.substr(0, survey.textEnd);
+  survey.hasCarriageReturn = textPart.find('\r') != std::string::npos;
+  survey.lineFeeds = static_cast<std::uint64_t>(std::count(textPart.begin(), textPart.end(), '\n'));
   // Paired: every CR right before an LF, every LF right after a CR.
-  marks.crLfPaired = true;
+  survey.crLfPaired = true;
   for (std::size_t i = 0; i < textPart.size(); ++i) {
-    if (textPart[i] == '\r' && (i + 1 == textPart.size() || textPart[i + 1] != '\n')) marks.crLfPaired = false;
-    if (textPart[i] == '\n' && (i == 0 || textPart[i - 1] != '\r')) marks.crLfPaired = false;
+    if (textPart[i] == '\r' && (i + 1 == textPart.size() || textPart[i + 1] != '\n')) survey.crLfPaired = false;
+    if (textPart[i] == '\n' && (i == 0 || textPart[i - 1] != '\r')) survey.crLfPaired = false;
   }
-  return marks;
+  return survey;
 }
 
 // Texts that put LFs and CRs everywhere a vector boundary can fall: every length up to 300 at
@@ -84,7 +84,7 @@ scan::Expansion plainModel(const std::string& text, std::string& expanded) {
   return done;
 }
 
-// Show that every kernel set marks, counts and expands exactly as the models do, whatever the
+// Show that every kernel set surveys, counts and expands exactly as the models do, whatever the
 // length and the alignment of the data, in the one-pass forms as well.
 TEST(LineScanTest, EverySetAgreesWithTheModels) {
   const auto kernelSets = scan::kernelsForThisMachine();
@@ -99,14 +99,14 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
         std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));  // never a null pointer
         std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
         const char* data = input.data() + offset;
-        const scan::BlockMarks expectedMarks = marksModel(text);
-        for (const auto mark : {kernels->markBlock, kernels->markPairedBlock}) {
-          const scan::BlockMarks marks = mark(data, text.size());
-          ASSERT_EQ(marks.textEnd, expectedMarks.textEnd) << text.size();
-          ASSERT_EQ(marks.hasCarriageReturn, expectedMarks.hasCarriageReturn) << text.size();
-          ASSERT_EQ(marks.lineFeeds, expectedMarks.lineFeeds) << text.size();
+        const scan::BlockSurvey expectedSurvey = surveyModel(text);
+        for (const auto surveyOf : {kernels->surveyBlock, kernels->surveyPairedBlock}) {
+          const scan::BlockSurvey survey = surveyOf(data, text.size());
+          ASSERT_EQ(survey.textEnd, expectedSurvey.textEnd) << text.size();
+          ASSERT_EQ(survey.hasCarriageReturn, expectedSurvey.hasCarriageReturn) << text.size();
+          ASSERT_EQ(survey.lineFeeds, expectedSurvey.lineFeeds) << text.size();
         }
-        ASSERT_EQ(kernels->markPairedBlock(data, text.size()).crLfPaired, expectedMarks.crLfPaired) << text;
+        ASSERT_EQ(kernels->surveyPairedBlock(data, text.size()).crLfPaired, expectedSurvey.crLfPaired) << text;
         const scan::LineBytes expected = model(text);
         ASSERT_EQ(kernels->countLineFeeds(data, text.size()), expected.lineFeeds) << text.size();
         const scan::LineBytes counted = kernels->countLineBytes(data, text.size());
@@ -139,7 +139,7 @@ struct UnitModel {
   }
 };
 
-// Show that every kernel set marks, counts and expands 16-bit units exactly as the models do, in
+// Show that every kernel set surveys, counts and expands 16-bit units exactly as the models do, in
 // both byte orders, whatever the length and the alignment: the bytes 0A, 0D and 1A inside other
 // units are plain data.
 TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
@@ -220,13 +220,13 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
           std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));
           std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
           const char* data = input.data() + offset;
-          for (const auto mark : {kernels->markUnits, kernels->markPairedUnits}) {
-            const scan::BlockMarks marks = mark(data, units, order);
-            ASSERT_EQ(marks.textEnd, textEnd) << units;
-            ASSERT_EQ(marks.hasCarriageReturn, hasCr) << units;
-            ASSERT_EQ(marks.lineFeeds, feedsBeforeEnd) << units;
+          for (const auto surveyOf : {kernels->surveyUnits, kernels->surveyPairedUnits}) {
+            const scan::BlockSurvey survey = surveyOf(data, units, order);
+            ASSERT_EQ(survey.textEnd, textEnd) << units;
+            ASSERT_EQ(survey.hasCarriageReturn, hasCr) << units;
+            ASSERT_EQ(survey.lineFeeds, feedsBeforeEnd) << units;
           }
-          ASSERT_EQ(kernels->markPairedUnits(data, units, order).crLfPaired, paired) << units;
+          ASSERT_EQ(kernels->surveyPairedUnits(data, units, order).crLfPaired, paired) << units;
           ASSERT_EQ(kernels->countUnitLineFeeds(data, units, order), expected.lineFeeds) << units;
           const scan::LineBytes counted = kernels->countUnitLineBytes(data, units, order);
           ASSERT_EQ(counted.lineFeeds, expected.lineFeeds) << units;

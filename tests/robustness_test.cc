@@ -200,13 +200,13 @@ void writeAt(const std::string& path, off_t offset, const std::string& bytes) {
   ::close(fd);
 }
 
-// Show that lines past the 4 GiB mark of a sparse file are found and copied.
+// Show that lines past the first 4 GiB of a sparse file are found and copied.
 TEST(RobustnessTest, LinesBeyondFourGiB) {
   TempDir dir;
   const off_t fourGiB = off_t{4} << 30;
   writeFile(dir / "in.txt", "first\n");
   ASSERT_EQ(::truncate((dir / "in.txt").c_str(), fourGiB + 4096), 0);
-  // Line 2 is the hole of zero bytes, ended by an LF just past the 4 GiB mark.
+  // Line 2 is the hole of zero bytes, ended by an LF just past the first 4 GiB.
   writeAt(dir / "in.txt", fourGiB + 100, "\nthird\r\nfourth\r\n");
   auto run = runPelkavorsin(dir.path(), {"in.txt", "out.txt", "3", "4"}, "", 120);
   EXPECT_EQ(run.status, 0);

@@ -33,13 +33,13 @@ std::uint64_t countLineFeedsPortable(const char* data, std::size_t size) {
   return total;
 }
 
-BlockMarks markBlockPortable(const char* data, std::size_t size) {
+BlockSurvey surveyBlockPortable(const char* data, std::size_t size) {
   const void* ctrlZ = std::memchr(data, 0x1A, size);
-  BlockMarks marks;
-  marks.textEnd = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : size;
-  marks.hasCarriageReturn = std::memchr(data, '\r', marks.textEnd) != nullptr;
-  marks.lineFeeds = countLineFeedsPortable(data, marks.textEnd);
-  return marks;
+  BlockSurvey survey;
+  survey.textEnd = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : size;
+  survey.hasCarriageReturn = std::memchr(data, '\r', survey.textEnd) != nullptr;
+  survey.lineFeeds = countLineFeedsPortable(data, survey.textEnd);
+  return survey;
 }
 
 LineBytes countLineBytesPortable(const char* data, std::size_t size) {
@@ -100,15 +100,15 @@ std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst
   return expandCounting(src, size, dst, lineFeeds);
 }
 
-BlockMarks markPairedBlockPortable(const char* data, std::size_t size) {
-  BlockMarks marks = markBlockPortable(data, size);
-  if (marks.hasCarriageReturn) {
-    const LineBytes bytes = countLineBytesPortable(data, marks.textEnd);
-    marks.crLfPaired = bytes.carriageReturns == marks.lineFeeds && bytes.crLfPairs == marks.lineFeeds;
+BlockSurvey surveyPairedBlockPortable(const char* data, std::size_t size) {
+  BlockSurvey survey = surveyBlockPortable(data, size);
+  if (survey.hasCarriageReturn) {
+    const LineBytes bytes = countLineBytesPortable(data, survey.textEnd);
+    survey.crLfPaired = bytes.carriageReturns == survey.lineFeeds && bytes.crLfPairs == survey.lineFeeds;
   } else {
-    marks.crLfPaired = marks.lineFeeds == 0;
+    survey.crLfPaired = survey.lineFeeds == 0;
   }
-  return marks;
+  return survey;
 }
 
 Expansion expandPlainTextPortable(const char* src, std::size_t size, char* dst) {
@@ -137,16 +137,16 @@ std::uint64_t countUnitLineFeedsPortable(const char* data, std::size_t units, Un
   return total;
 }
 
-BlockMarks markUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
-  BlockMarks marks;
+BlockSurvey surveyUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
+  BlockSurvey survey;
   std::size_t end = 0;
   while (end < units && unitAt(data, end) != order.ctrlZ) ++end;
-  marks.textEnd = end;
-  for (std::size_t i = 0; i < end && !marks.hasCarriageReturn; ++i) {
-    marks.hasCarriageReturn = unitAt(data, i) == order.carriageReturn;
+  survey.textEnd = end;
+  for (std::size_t i = 0; i < end && !survey.hasCarriageReturn; ++i) {
+    survey.hasCarriageReturn = unitAt(data, i) == order.carriageReturn;
   }
-  marks.lineFeeds = countUnitLineFeedsPortable(data, end, order);
-  return marks;
+  survey.lineFeeds = countUnitLineFeedsPortable(data, end, order);
+  return survey;
 }
 
 LineBytes countUnitLineBytesPortable(const char* data, std::size_t units, UnitOrder order) {
@@ -182,10 +182,10 @@ std::size_t expandUnitLineFeedsPortable(const char* src, std::size_t units, char
   return expandUnitsCounting(src, units, dst, order, lineFeeds);
 }
 
-BlockMarks markPairedUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
-  BlockMarks marks = markUnitsPortable(data, units, order);
-  marks.crLfPaired = crLfPairedUnitsFrom(data, marks.textEnd, order, false);
-  return marks;
+BlockSurvey surveyPairedUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
+  BlockSurvey survey = surveyUnitsPortable(data, units, order);
+  survey.crLfPaired = crLfPairedUnitsFrom(data, survey.textEnd, order, false);
+  return survey;
 }
 
 Expansion expandPlainUnitsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
@@ -199,17 +199,17 @@ Expansion expandPlainUnitsPortable(const char* src, std::size_t units, char* dst
 }
 
 constexpr Kernels kPortable = {"portable",
-                               markBlockPortable,
+                               surveyBlockPortable,
                                countLineFeedsPortable,
                                countLineBytesPortable,
                                expandLineFeedsPortable,
-                               markPairedBlockPortable,
+                               surveyPairedBlockPortable,
                                expandPlainTextPortable,
-                               markUnitsPortable,
+                               surveyUnitsPortable,
                                countUnitLineFeedsPortable,
                                countUnitLineBytesPortable,
                                expandUnitLineFeedsPortable,
-                               markPairedUnitsPortable,
+                               surveyPairedUnitsPortable,
                                expandPlainUnitsPortable};
 
 const Kernels* gChosen = nullptr;

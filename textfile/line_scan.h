@@ -19,11 +19,11 @@ struct LineBytes {
 
 // What a fresh block holds: where its text ends (at the first Ctrl-Z byte, 0x1A, or its size),
 // whether a CR stands before that end, and how many LFs. For units, textEnd counts units.
-struct BlockMarks {
+struct BlockSurvey {
   std::size_t textEnd = 0;
   bool hasCarriageReturn = false;
   std::uint64_t lineFeeds = 0;
-  // From markPairedBlock() and markPairedUnits() only: the text is already in the file's form,
+  // From surveyPairedBlock() and surveyPairedUnits() only: the text is already in the file's form,
   // every CR directly followed by an LF and every LF directly after a CR.
   bool crLfPaired = false;
 };
@@ -61,7 +61,7 @@ inline constexpr std::size_t kExpandSlack = 128;
 struct Kernels {
   const char* name;
   // Where the text of [data, data + size) ends, whether it holds a CR, and its LFs.
-  BlockMarks (*markBlock)(const char* data, std::size_t size);
+  BlockSurvey (*surveyBlock)(const char* data, std::size_t size);
   // The LF bytes in [data, data + size).
   std::uint64_t (*countLineFeeds)(const char* data, std::size_t size);
   // The LF and CR bytes and CR LF pairs in [data, data + size).
@@ -69,16 +69,16 @@ struct Kernels {
   // Writes [src, src + size) to dst with every LF as CR LF and returns the bytes that make up the
   // result. dst must hold 2 * size + kExpandSlack bytes; the bytes past the result are scratch.
   std::size_t (*expandLineFeeds)(const char* src, std::size_t size, char* dst);
-  // One pass over a block of a CR LF file that is being copied: markBlock(), and whether the text
+  // One pass over a block of a CR LF file that is being copied: surveyBlock(), and whether the text
   // is already in the file's form (crLfPaired).
-  BlockMarks (*markPairedBlock)(const char* data, std::size_t size);
+  BlockSurvey (*surveyPairedBlock)(const char* data, std::size_t size);
   // One pass over a block of an LF file that is being copied: expandLineFeeds() and the LFs
   // converted, up to the first CR or Ctrl-Z byte. dst as for expandLineFeeds().
   Expansion (*expandPlainText)(const char* src, std::size_t size, char* dst);
 
   // The same for `units` 16-bit units at data (2 * units bytes, at any alignment), compared in
   // the byte order of order. Where the text of the block ends (the first Ctrl-Z unit), in units.
-  BlockMarks (*markUnits)(const char* data, std::size_t units, UnitOrder order);
+  BlockSurvey (*surveyUnits)(const char* data, std::size_t units, UnitOrder order);
   // The LF units.
   std::uint64_t (*countUnitLineFeeds)(const char* data, std::size_t units, UnitOrder order);
   // The LF and CR units and CR LF unit pairs.
@@ -86,8 +86,8 @@ struct Kernels {
   // Writes the units to dst with every LF unit as CR LF units and returns the bytes that make up
   // the result. dst must hold 4 * units + kExpandSlack bytes.
   std::size_t (*expandUnitLineFeeds)(const char* src, std::size_t units, char* dst, UnitOrder order);
-  // markPairedBlock() and expandPlainText() for units; taken counts units.
-  BlockMarks (*markPairedUnits)(const char* data, std::size_t units, UnitOrder order);
+  // surveyPairedBlock() and expandPlainText() for units; taken counts units.
+  BlockSurvey (*surveyPairedUnits)(const char* data, std::size_t units, UnitOrder order);
   Expansion (*expandPlainUnits)(const char* src, std::size_t units, char* dst, UnitOrder order);
 };
 

@@ -11,9 +11,9 @@ namespace pelkavorsin::scan {
 // The portable set, which the wider ones may use for the last bytes of their data.
 const Kernels& portableKernels();
 
-// Whether [data, data + size) is in the file's form (see BlockMarks::crLfPaired) when afterCr
+// Whether [data, data + size) is in the file's form (see BlockSurvey::crLfPaired) when afterCr
 // says that a CR stands right before it, whose LF must then come first. For the last bytes of
-// the wider forms of markPairedBlock() and markPairedUnits().
+// the wider forms of surveyPairedBlock() and surveyPairedUnits().
 bool crLfPairedFrom(const char* data, std::size_t size, bool afterCr);
 bool crLfPairedUnitsFrom(const char* data, std::size_t units, UnitOrder order, bool afterCr);
 

@@ -34,9 +34,9 @@ struct Pairing {
     lineFeedBits += static_cast<std::uint64_t>(std::popcount(lfBits));
   }
 
-  // The marks of the whole block, given those of its rest from `at` characters on, whose pairing
+  // The survey of the whole block, given that of its rest from `at` characters on, whose pairing
   // restPaired was found with afterCr.
-  BlockMarks joined(BlockMarks rest, bool restPaired, std::size_t at, unsigned per) const {
+  BlockSurvey joined(BlockSurvey rest, bool restPaired, std::size_t at, unsigned per) const {
     rest.crLfPaired = unpaired == 0 && restPaired;
     rest.textEnd += at;
     rest.hasCarriageReturn = rest.hasCarriageReturn || crs != 0;
@@ -64,7 +64,7 @@ PELKAVORSIN_AVX2 std::uint64_t addCounters(std::uint64_t total, __m256i counts) 
 // Ctrl-Z, CR and LF in one pass over a fresh block: the two memchr calls this replaced took 11 %
 // of a whole-file copy, and a separate count another 8 % of a late range. From the 64-byte step
 // that holds a Ctrl-Z on, the rest of the block goes to the portable form.
-PELKAVORSIN_AVX2 BlockMarks markBlockAvx2(const char* data, std::size_t size) {
+PELKAVORSIN_AVX2 BlockSurvey surveyBlockAvx2(const char* data, std::size_t size) {
   const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
   std::uint64_t lineFeeds = 0;
   __m256i crs = _mm256_setzero_si256();
@@ -87,11 +87,11 @@ PELKAVORSIN_AVX2 BlockMarks markBlockAvx2(const char* data, std::size_t size) {
     }
     lineFeeds = addCounters(addCounters(lineFeeds, a), b);
   }
-  BlockMarks marks = portableKernels().markBlock(data + i, size - i);
-  marks.textEnd += i;
-  marks.hasCarriageReturn = marks.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
-  marks.lineFeeds += lineFeeds;
-  return marks;
+  BlockSurvey survey = portableKernels().surveyBlock(data + i, size - i);
+  survey.textEnd += i;
+  survey.hasCarriageReturn = survey.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
+  survey.lineFeeds += lineFeeds;
+  return survey;
 }
 
 // The bits of the 64 bytes in v and w that equal c, the first byte lowest.
@@ -100,10 +100,10 @@ PELKAVORSIN_AVX2 std::uint64_t bitsOf(__m256i v, __m256i w, __m256i c) {
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(w, c)))} << 32;
 }
 
-// markBlockAvx2 and the pairing in one pass, 64 bytes a step with a bit for each byte: the text
+// surveyBlockAvx2 and the pairing in one pass, 64 bytes a step with a bit for each byte: the text
 // is paired when the LF bits are the CR bits moved on by one byte. From the step that holds a
 // Ctrl-Z on, and for the last bytes, the portable forms finish, told whether a CR came before.
-PELKAVORSIN_AVX2 BlockMarks markPairedBlockAvx2(const char* data, std::size_t size) {
+PELKAVORSIN_AVX2 BlockSurvey surveyPairedBlockAvx2(const char* data, std::size_t size) {
   const __m256i ctrlZ = _mm256_set1_epi8(0x1A), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
   Pairing pairing;
   std::size_t i = 0;
@@ -114,7 +114,7 @@ PELKAVORSIN_AVX2 BlockMarks markPairedBlockAvx2(const char* data, std::size_t si
     if (!_mm256_testz_si256(ends, ends)) break;
     pairing.step(bitsOf(v, w, cr), bitsOf(v, w, lf), 64, 1);
   }
-  const BlockMarks rest = portableKernels().markBlock(data + i, size - i);
+  const BlockSurvey rest = portableKernels().surveyBlock(data + i, size - i);
   return pairing.joined(rest, crLfPairedFrom(data + i, rest.textEnd, pairing.afterCr != 0), i, 1);
 }
 
@@ -226,9 +226,9 @@ PELKAVORSIN_AVX2 __m256i loadUnits(const char* data, std::size_t i) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 2 * i));
 }
 
-// As markBlockAvx2, 32 units a step: from the step that holds a Ctrl-Z unit on, the rest of the
+// As surveyBlockAvx2, 32 units a step: from the step that holds a Ctrl-Z unit on, the rest of the
 // block goes to the portable form.
-PELKAVORSIN_AVX2 BlockMarks markUnitsAvx2(const char* data, std::size_t units, UnitOrder order) {
+PELKAVORSIN_AVX2 BlockSurvey surveyUnitsAvx2(const char* data, std::size_t units, UnitOrder order) {
   const __m256i ctrlZ = unitsOf(order.ctrlZ), cr = unitsOf(order.carriageReturn), lf = unitsOf(order.lineFeed);
   std::uint64_t lineFeeds = 0;
   __m256i crs = _mm256_setzero_si256();
@@ -250,11 +250,11 @@ PELKAVORSIN_AVX2 BlockMarks markUnitsAvx2(const char* data, std::size_t units, U
     }
     lineFeeds = addUnitCounters(addUnitCounters(lineFeeds, a), b);
   }
-  BlockMarks marks = portableKernels().markUnits(data + 2 * i, units - i, order);
-  marks.textEnd += i;
-  marks.hasCarriageReturn = marks.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
-  marks.lineFeeds += lineFeeds;
-  return marks;
+  BlockSurvey survey = portableKernels().surveyUnits(data + 2 * i, units - i, order);
+  survey.textEnd += i;
+  survey.hasCarriageReturn = survey.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
+  survey.lineFeeds += lineFeeds;
+  return survey;
 }
 
 // The bits of the 32 units in v and w that equal c, two for each unit, the first unit lowest.
@@ -263,8 +263,8 @@ PELKAVORSIN_AVX2 std::uint64_t unitBitsOf(__m256i v, __m256i w, __m256i c) {
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(w, c)))} << 32;
 }
 
-// As markPairedBlockAvx2, 32 units a step with two bits for each unit.
-PELKAVORSIN_AVX2 BlockMarks markPairedUnitsAvx2(const char* data, std::size_t units, UnitOrder order) {
+// As surveyPairedBlockAvx2, 32 units a step with two bits for each unit.
+PELKAVORSIN_AVX2 BlockSurvey surveyPairedUnitsAvx2(const char* data, std::size_t units, UnitOrder order) {
   const __m256i ctrlZ = unitsOf(order.ctrlZ), cr = unitsOf(order.carriageReturn), lf = unitsOf(order.lineFeed);
   Pairing pairing;
   std::size_t i = 0;
@@ -274,7 +274,7 @@ PELKAVORSIN_AVX2 BlockMarks markPairedUnitsAvx2(const char* data, std::size_t un
     if (!_mm256_testz_si256(ends, ends)) break;
     pairing.step(unitBitsOf(v, w, cr), unitBitsOf(v, w, lf), 64, 2);
   }
-  const BlockMarks rest = portableKernels().markUnits(data + 2 * i, units - i, order);
+  const BlockSurvey rest = portableKernels().surveyUnits(data + 2 * i, units - i, order);
   const bool restPaired = crLfPairedUnitsFrom(data + 2 * i, rest.textEnd, order, pairing.afterCr != 0);
   return pairing.joined(rest, restPaired, i, 2);
 }
@@ -369,24 +369,24 @@ PELKAVORSIN_AVX2 Expansion expandPlainUnitsAvx2(const char* src, std::size_t uni
 }
 
 constexpr Kernels kAvx2 = {"avx2",
-                           markBlockAvx2,
+                           surveyBlockAvx2,
                            countLineFeedsAvx2,
                            countLineBytesAvx2,
                            expandLineFeedsAvx2,
-                           markPairedBlockAvx2,
+                           surveyPairedBlockAvx2,
                            expandPlainTextAvx2,
-                           markUnitsAvx2,
+                           surveyUnitsAvx2,
                            countUnitLineFeedsAvx2,
                            countUnitLineBytesAvx2,
                            expandUnitLineFeedsAvx2,
-                           markPairedUnitsAvx2,
+                           surveyPairedUnitsAvx2,
                            expandPlainUnitsAvx2};
 
 // ---- AVX-512: 32 bytes expanded into 64 in one instruction.
 
 // The 64 output slots of 32 input bytes with LFs at lfs, as bits: 1 where an input byte goes, 0
 // where the CR before an LF goes. Every input byte i has two candidate slots, 2i for a CR and
-// 2i + 1 for itself; pdep marks which CR slots exist, and pext squeezes out the ones that do not.
+// 2i + 1 for itself; pdep picks out the CR slots that exist, and pext squeezes out the ones that do not.
 // (pdep and pext are slow on AMD processors before Zen 3, none of which has AVX-512.)
 PELKAVORSIN_AVX512 std::uint64_t slotsOf(std::uint32_t lfs) {
   constexpr std::uint64_t kOwnSlots = 0xAAAAAAAAAAAAAAAAull, kCrSlots = 0x5555555555555555ull;
@@ -417,8 +417,8 @@ PELKAVORSIN_AVX512 std::size_t expandLineFeedsAvx512(const char* src, std::size_
   return static_cast<std::size_t>(out - dst);
 }
 
-// markPairedBlockAvx2 with one 64-byte vector a step, its compares giving the bits directly.
-PELKAVORSIN_AVX512 BlockMarks markPairedBlockAvx512(const char* data, std::size_t size) {
+// surveyPairedBlockAvx2 with one 64-byte vector a step, its compares giving the bits directly.
+PELKAVORSIN_AVX512 BlockSurvey surveyPairedBlockAvx512(const char* data, std::size_t size) {
   const __m512i ctrlZ = _mm512_set1_epi8(0x1A), cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
   Pairing pairing;
   std::size_t i = 0;
@@ -427,7 +427,7 @@ PELKAVORSIN_AVX512 BlockMarks markPairedBlockAvx512(const char* data, std::size_
     if (_mm512_cmpeq_epi8_mask(v, ctrlZ) != 0) break;
     pairing.step(_mm512_cmpeq_epi8_mask(v, cr), _mm512_cmpeq_epi8_mask(v, lf), 64, 1);
   }
-  const BlockMarks rest = portableKernels().markBlock(data + i, size - i);
+  const BlockSurvey rest = portableKernels().surveyBlock(data + i, size - i);
   return pairing.joined(rest, crLfPairedFrom(data + i, rest.textEnd, pairing.afterCr != 0), i, 1);
 }
 
@@ -486,8 +486,8 @@ PELKAVORSIN_AVX512 std::size_t expandUnitLineFeedsAvx512(const char* src, std::s
   return static_cast<std::size_t>(out - dst);
 }
 
-// As markPairedBlockAvx512, 32 units a step with a bit for each unit.
-PELKAVORSIN_AVX512 BlockMarks markPairedUnitsAvx512(const char* data, std::size_t units, UnitOrder order) {
+// As surveyPairedBlockAvx512, 32 units a step with a bit for each unit.
+PELKAVORSIN_AVX512 BlockSurvey surveyPairedUnitsAvx512(const char* data, std::size_t units, UnitOrder order) {
   const __m512i ctrlZ = _mm512_set1_epi16(static_cast<short>(order.ctrlZ));
   const __m512i cr = _mm512_set1_epi16(static_cast<short>(order.carriageReturn));
   const __m512i lf = _mm512_set1_epi16(static_cast<short>(order.lineFeed));
@@ -498,7 +498,7 @@ PELKAVORSIN_AVX512 BlockMarks markPairedUnitsAvx512(const char* data, std::size_
     if (_mm512_cmpeq_epi16_mask(v, ctrlZ) != 0) break;
     pairing.step(_mm512_cmpeq_epi16_mask(v, cr), _mm512_cmpeq_epi16_mask(v, lf), 32, 1);
   }
-  const BlockMarks rest = portableKernels().markUnits(data + 2 * i, units - i, order);
+  const BlockSurvey rest = portableKernels().surveyUnits(data + 2 * i, units - i, order);
   const bool restPaired = crLfPairedUnitsFrom(data + 2 * i, rest.textEnd, order, pairing.afterCr != 0);
   return pairing.joined(rest, restPaired, i, 1);
 }
@@ -528,17 +528,17 @@ PELKAVORSIN_AVX512 Expansion expandPlainUnitsAvx512(const char* src, std::size_t
 // Counting at 64 bytes a step measured slower here than at 32 (0.102 against 0.095 s for reading
 // and counting 1 GiB), so this set counts with the AVX2 forms.
 constexpr Kernels kAvx512 = {"avx512",
-                             markBlockAvx2,
+                             surveyBlockAvx2,
                              countLineFeedsAvx2,
                              countLineBytesAvx2,
                              expandLineFeedsAvx512,
-                             markPairedBlockAvx512,
+                             surveyPairedBlockAvx512,
                              expandPlainTextAvx512,
-                             markUnitsAvx2,
+                             surveyUnitsAvx2,
                              countUnitLineFeedsAvx2,
                              countUnitLineBytesAvx2,
                              expandUnitLineFeedsAvx512,
-                             markPairedUnitsAvx512,
+                             surveyPairedUnitsAvx512,
                              expandPlainUnitsAvx512};
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Text files in the Windows console convention: lines end in CR LF, a Ctrl-Z byte ends the text.
 // TextReader drops every CR and stops at the first 0x1A; TextWriter writes every LF as CR LF.
 // Inside the program a line ends with a single LF. Bytes are bytes: zero bytes are plain data.
-// An input file that begins with a UTF-16 byte order mark (FF FE, but not FF FE 00 00, which marks
+// An input file that begins with a UTF-16 byte order mark (FF FE, but not FF FE 00 00, the mark of
 // UTF-32; or FE FF) is UTF-16 text instead: the same conventions hold for its 16-bit units in its
 // byte order, and the copy is UTF-16 text in that order, led by the mark.
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "textfile/block_source.h"
 #include "textfile/line_scan.h"
 
 namespace pelkavorsin {
@@ -29,7 +30,7 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // Opens an existing file for reading, as text of the kind its first bytes mark (see
-  // recogniseTextKind()). Returns 0, or the errno of the failure (a directory gives EISDIR). The
+  // recogniseTextForm()). Returns 0, or the errno of the failure (a directory gives EISDIR). The
   // stream is then not open.
   int open(const std::string& name);
 
@@ -37,7 +38,7 @@ class TextReader {
   // otherwise. The mark is looked at by the first read that skipLines() or copyLines() needs
   // anyway, and no more bytes are waited for than the mark needs. For a stream just opened or
   // attached; attach() alone reads bytes.
-  void recogniseTextKind();
+  void recogniseTextForm();
 
   // Reads from a descriptor that stays open after close() (standard input). isConsole: the
   // descriptor is a terminal, which copyLines() waits on line by line (see there). typedText: it
@@ -45,7 +46,7 @@ class TextReader {
   void attach(int fd, bool isConsole, bool typedText = false);
 
   // True when this stream reads the console's typed text (see attach()).
-  bool readsTypedText() const { return typedText_; }
+  bool readsTypedText() const { return source_.reading().typed; }
 
   // Passes over the next count lines. A line runs up to and including its LF, however long, or
   // is the last run of data when that has no LF (in UTF-16 text, a last odd byte is part of the
@@ -66,45 +67,24 @@ class TextReader {
   void takeChar();
 
   // The errno of the first failed read; 0 if none. A failed read ends the data for good.
-  int readError() const { return readError_; }
+  int readError() const { return source_.readError(); }
 
   // Releases the file (an attached descriptor stays open). Returns 0 or the errno of the failure.
   int close();
 
  private:
-  enum class TextKind { kUndecided, kBytes, kUtf16 };
-
-  // How a fresh block is looked at: marked (scan::Kernels::markBlock), marked with its pairing
-  // (markPairedBlock, for a block of a CR LF file that is copied), or not yet (a block of an LF
-  // file that is copied: copyPlainBlock() converts and marks it in one pass).
-  enum class Marking { kMarks, kPairing, kNone };
-
-  // Fetches the next block when the buffer is used up. False when no data came.
-  bool refill(Marking marking = Marking::kMarks);
-  // The first read: decides the kind of text from its first bytes, then takes them as a block.
-  bool refillFirst();
-  bool refillBytes(Marking marking);
-  bool refillUnits(Marking marking);
-  // Takes size bytes at blockStart_ (where reads land, or a carried byte or CR unit before it) as
-  // the next block of bytes, or of units.
-  bool takeBytes(std::size_t size, Marking marking);
-  // more: the read that ended the block delivered data, so more may come.
-  bool takeUnits(std::size_t size, Marking marking, bool more = false);
-  // Marks the rest of a block that was not marked, [next_, end_), as a fresh block.
-  void markRest();
+  // Fetches the next block when the one in hand is used up. False when no text came.
+  bool refill(Survey survey = Survey::kPlain);
   // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
-  // go on without CR), and marked alone where out cannot take a conversion into its buffer, or
+  // go on without CR), and surveyed alone where out cannot take a conversion into its buffer, or
   // where the block before held no LF (a long line, which goes out as it is).
-  Marking markingForCopy(const TextWriter& out) const;
-  // Copies lines of a block that was not marked (bytes or units), up to count, converted straight
-  // into out's buffer in one pass, until the block ends or a CR or Ctrl-Z needs the careful path;
-  // the rest of the block is then marked. Adds the lines to copied and says whether the last one
-  // is unfinished in inLine.
+  Survey surveyForCopy(const TextWriter& out) const;
+  // Copies lines of a block not surveyed (bytes or units), up to count, converted straight into
+  // out's buffer in one pass, until the block ends or a CR or Ctrl-Z needs the careful path; the
+  // rest of the block is then surveyed. Adds the lines to copied and says whether the last one is
+  // unfinished in inLine.
   void copyPlainBlock(std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
-  // Reads into the buffer at `at`, up to `room` bytes in all; false, with the end or the failure
-  // noted, when nothing came.
-  bool readInto(std::size_t at, std::size_t room, std::size_t& have);
-  // The LFs in [next_, end_).
+  // The LFs in [next_, the block's end).
   std::uint64_t lineFeedsLeft() const;
   // skipLines() and copyLines() for UTF-16 text.
   std::uint64_t skipUnitLines(std::uint64_t count);
@@ -113,32 +93,11 @@ class TextReader {
   // Has out lead the text with the byte order mark, once.
   void leadWithMark(TextWriter& out);
 
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
-  char* base_ = nullptr;              // where reads land (see the constructor)
-  const char* next_ = nullptr;        // first byte not yet delivered
-  const char* end_ = nullptr;         // end of the data in the buffer (cut at a 0x1A)
-  const char* blockStart_ = nullptr;  // where the block that was marked begins
-  int fd_ = -1;
-  bool ownsFd_ = false;
-  bool isConsole_ = false;
-  bool typedText_ = false;
-  bool ctrlZSeen_ = false;
-  bool endSeen_ = false;              // a read found the end; never read again
-  bool blockHasCr_ = false;           // the block in the buffer holds a CR
-  std::uint64_t blockLineFeeds_ = 0;  // and this many LFs
-  bool blockPaired_ = false;          // its text is in the file's form (Marking::kPairing)
-  bool blockUnmarked_ = false;        // Marking::kNone: none of this is known yet
-  bool heldCr_ = false;               // a CR (unit) that the last read ended in waits for the next block
-  int readError_ = 0;
-  TextKind kind_ = TextKind::kBytes;
-  // UTF-16 text: its byte order, its mark, and a byte whose partner has not been read yet.
-  scan::UnitOrder order_ = {};
-  char mark_[2] = {};
-  bool markWritten_ = false;
-  bool hasOddByte_ = false;
-  char oddByte_ = 0;
-  bool oddTail_ = false;  // the block is the last byte of a file of odd length
+  const Block& block() const { return source_.block(); }
+
+  BlockSource source_;
+  const char* next_ = nullptr;  // the first byte of source_.block() not yet delivered
+  bool markLed_ = false;        // UTF-16: the copy's byte order mark was handed to a writer
 
   friend class TextWriter;
 };

@@ -52,7 +52,7 @@ int TextWriter::create(const std::string& name) {
 }
 
 bool TextWriter::writesFileOf(const TextReader& reader) const {
-  return fd_ >= 0 && reader.fd_ >= 0 && sys::sameOpenFile(fd_, reader.fd_);
+  return fd_ >= 0 && reader.source_.fd() >= 0 && sys::sameOpenFile(fd_, reader.source_.fd());
 }
 
 bool TextWriter::sharesFileWith(const TextWriter& other) const {

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   {
     TextReader reader(size(data[8], TextReader::kBlockSize));
     reader.attach(in, false);
-    reader.recogniseTextKind();
+    reader.recogniseTextForm();
     TextWriter writer(size(data[9], TextWriter::kBufferSize));
     writer.attach(out, Buffering::kBlock);
     transferLines(reader, writer, first, last);

@@ -1,0 +1,127 @@
+// The blocks under TextReader: reads a descriptor block by block into an aligned buffer, tells the
+// form of the text from its first bytes, carries a CR and an odd byte over to the next block, and
+// cuts the text at its first Ctrl-Z. Knows blocks, not lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "textfile/line_scan.h"
+
+namespace pelkavorsin {
+
+// Reads up to size bytes from fd: the count, 0 at the end, or -errno (as sys::readSome()).
+using ReadFunction = std::int64_t (*)(int fd, char* buffer, std::size_t size);
+
+// How a stream reads its descriptor.
+struct Reading {
+  ReadFunction read = sys::readSome;
+  // A terminal, waited on line by line: what the copy has written goes out before every read.
+  bool terminal = false;
+  // The console the dialogue is typed on (TextReader::readsTypedText()).
+  bool typed = false;
+};
+
+// The form of the text: bytes, or UTF-16 in the byte order of its byte order mark.
+enum class TextForm { kUndecided, kBytes, kUtf16Le, kUtf16Be };
+
+// How a fresh block is looked at.
+enum class Survey {
+  kPlain,   // scan::Kernels::surveyBlock(): where its text ends, whether it holds a CR, its LFs
+  kPaired,  // surveyPairedBlock(): the same, and whether it is in the file's form (a copied CR LF file)
+  kNone,    // not yet: the copy converts it and finds its end in one pass (a copied LF file)
+};
+
+// What is known of the block in hand.
+enum class BlockShape {
+  kUnsurveyed,  // fetched with Survey::kNone: nothing yet
+  kNoCr,        // no CR; lineFeeds counts its LFs
+  kCrLfPaired,  // in the file's form: every CR right before an LF and every LF right after a CR
+  kMixed,       // holds a CR, and is not known to be in the file's form
+  kOddByte,     // the last byte of UTF-16 text of odd length, which is copied as it is
+};
+
+struct Block {
+  const char* start = nullptr;  // where the survey began
+  const char* end = nullptr;    // the end of its text (at a Ctrl-Z, if one came)
+  BlockShape shape = BlockShape::kNoCr;
+  std::uint64_t lineFeeds = 0;  // in [start, end), once surveyed
+};
+
+class BlockSource {
+ public:
+  explicit BlockSource(std::size_t blockSize);
+  ~BlockSource();
+  BlockSource(const BlockSource&) = delete;
+  BlockSource& operator=(const BlockSource&) = delete;
+
+  // Reads fd from now on, as bytes; owns: close() closes it. Forgets the end and the form of what
+  // was read before.
+  void attach(int fd, bool owns, const Reading& reading);
+  // Tells the form from the first bytes, at the first fetch().
+  void recogniseForm() { form_ = TextForm::kUndecided; }
+  // Releases the descriptor when owned; the end stays known. Returns 0 or the errno of the failure.
+  int close();
+
+  // Fetches the next block, surveyed as asked. The first fetch of a form not yet known reads no
+  // more bytes than a byte order mark needs to decide it (a mark is no part of the text). False
+  // when no text came: the data ended, a read failed, or a Ctrl-Z came first.
+  bool fetch(Survey survey);
+  const Block& block() const { return block_; }
+  // Surveys [from, block().end) as a fresh block, from the start of a block not surveyed.
+  void surveyRest(const char* from);
+  // The copy converted a block not surveyed to its end: it held no CR, and this many LFs.
+  void convertedWhole(std::uint64_t lineFeeds);
+
+  TextForm form() const { return form_; }
+  bool isUtf16() const { return form_ == TextForm::kUtf16Le || form_ == TextForm::kUtf16Be; }
+  // UTF-16 text: its units, and its byte order mark.
+  const scan::UnitOrder& order() const { return order_; }
+  std::string_view byteOrderMark() const;
+
+  const Reading& reading() const { return reading_; }
+  int fd() const { return fd_; }
+  // The errno of the first failed read; 0 if none.
+  int readError() const { return ending_ == Ending::kFailed ? error_ : 0; }
+
+ private:
+  // How the data ended. A Ctrl-Z ends the text; a failed read stays the failure reported.
+  enum class Ending { kOpen, kEnded, kCtrlZ, kFailed };
+
+  // What a block leaves to the next one.
+  struct Carry {
+    bool crHeld = false;  // a CR (unit) that the last read ended in
+    int oddByte = -1;     // UTF-16: the first byte of a unit whose partner has not come, or -1
+  };
+
+  bool fetchFirst();
+  bool fetchBytes(Survey survey);
+  bool fetchUnits(Survey survey);
+  // Takes size bytes at start (where reads land, or a carried byte or CR unit before it) as the
+  // next block of bytes, or of units. more: the read that ended it delivered data, so more may come.
+  bool takeBytes(char* start, std::size_t size, Survey survey);
+  bool takeUnits(char* start, std::size_t size, Survey survey, bool more);
+  // The survey of the block in hand, [start, start + textEnd) of size bytes.
+  void noteSurvey(const scan::BlockSurvey& found, std::size_t textEnd, std::size_t size);
+  // Reads into the buffer at `at`, up to `room` bytes in all; false, with the end noted, when
+  // nothing came.
+  bool readInto(std::size_t at, std::size_t room, std::size_t& have);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  char* base_ = nullptr;  // where reads land (see the constructor)
+  int fd_ = -1;
+  bool owns_ = false;
+  Reading reading_;
+  TextForm form_ = TextForm::kBytes;
+  scan::UnitOrder order_ = {};
+  Ending ending_ = Ending::kOpen;
+  int error_ = 0;
+  Carry carry_;
+  Block block_;
+};
+
+}  // namespace pelkavorsin
