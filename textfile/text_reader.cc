@@ -17,11 +17,56 @@ using streams::isUnit;
 
 namespace {
 
-// The position just past the count-th LF in [from, end); the block must hold that many.
-const char* afterLineFeeds(const char* from, const char* end, std::uint64_t count) {
-  for (; count > 0; --count) {
-    from = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from))) + 1;
+// The characters of the text as the one course over lines sees them: bytes, found with memchr,
+// or UTF-16 units in the text's byte order; each with its kernels and its way into a writer.
+struct ByteText {
+  static constexpr std::size_t kWidth = 1;  // bytes a character
+
+  static const char* find(const char* from, const char* end, char c) {
+    const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return at != nullptr ? static_cast<const char*>(at) : end;
   }
+  const char* findLineFeed(const char* from, const char* end) const { return find(from, end, '\n'); }
+  const char* findCarriageReturn(const char* from, const char* end) const { return find(from, end, '\r'); }
+  bool isLineFeed(const char* at) const { return *at == '\n'; }
+  std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
+    return kernels.countLineFeeds(from, static_cast<std::size_t>(end - from));
+  }
+  scan::LineBytes countLineBytes(const scan::Kernels& kernels, const char* from, const char* end) const {
+    return kernels.countLineBytes(from, static_cast<std::size_t>(end - from));
+  }
+  scan::Expansion expandPlain(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
+    return kernels.expandPlainText(from, count, to);
+  }
+  void write(TextWriter& out, std::string_view text) const { out.writeText(text); }
+};
+
+struct UnitText {
+  static constexpr std::size_t kWidth = 2;
+  scan::UnitOrder order;
+
+  static std::size_t units(const char* from, const char* end) { return static_cast<std::size_t>(end - from) / 2; }
+  const char* findLineFeed(const char* from, const char* end) const { return findUnit(from, end, order.lineFeed); }
+  const char* findCarriageReturn(const char* from, const char* end) const {
+    return findUnit(from, end, order.carriageReturn);
+  }
+  bool isLineFeed(const char* at) const { return isUnit(at, order.lineFeed); }
+  std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
+    return kernels.countUnitLineFeeds(from, units(from, end), order);
+  }
+  scan::LineBytes countLineBytes(const scan::Kernels& kernels, const char* from, const char* end) const {
+    return kernels.countUnitLineBytes(from, units(from, end), order);
+  }
+  scan::Expansion expandPlain(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
+    return kernels.expandPlainUnits(from, count, to, order);
+  }
+  void write(TextWriter& out, std::string_view text) const { out.writeUnits(text, order); }
+};
+
+// The position just past the count-th LF in [from, end); the text there must hold that many.
+template <class Text>
+const char* afterLineFeeds(const Text& text, const char* from, const char* end, std::uint64_t count) {
+  for (; count > 0; --count) from = text.findLineFeed(from, end) + Text::kWidth;
   return from;
 }
 
@@ -42,15 +87,17 @@ int TextReader::open(const std::string& name) {
   close();
   int fd = sys::openForReading(name);
   if (fd < 0) return -fd;
-  source_.attach(fd, true, Reading{sys::readSome, sys::isConsole(fd)});
-  next_ = source_.block().end;
-  markLed_ = false;
+  begin(fd, true, Reading{sys::readSome, sys::isConsole(fd)});
   recogniseTextForm();
   return 0;
 }
 
 void TextReader::attach(int fd, bool isConsole, bool typedText) {
-  source_.attach(fd, false, Reading{typedText ? sys::readConsoleText : sys::readSome, isConsole, typedText});
+  begin(fd, false, Reading{typedText ? sys::readConsoleText : sys::readSome, isConsole, typedText});
+}
+
+void TextReader::begin(int fd, bool owns, const Reading& reading) {
+  source_.attach(fd, owns, reading);
   next_ = source_.block().end;
   markLed_ = false;
 }
@@ -75,29 +122,34 @@ Survey TextReader::surveyForCopy(const TextWriter& out) const {
   return block.lineFeeds > 0 && out.expandsInPlace() ? Survey::kNone : Survey::kPlain;
 }
 
-std::uint64_t TextReader::lineFeedsLeft() const {
+template <class Text>
+std::uint64_t TextReader::lineFeedsLeft(const Text& text) const {
   // A block not yet begun was counted when it was surveyed.
-  const Block& block = source_.block();
-  if (next_ == block.start) return block.lineFeeds;
-  return scan::activeKernels().countLineFeeds(next_, static_cast<std::size_t>(block.end - next_));
+  if (next_ == block().start) return block().lineFeeds;
+  return text.countLineFeeds(scan::activeKernels(), next_, block().end);
 }
 
 std::uint64_t TextReader::skipLines(std::uint64_t count) {
-  // The first read decides the kind of text; none is made for no lines.
+  // The first read decides the form of the text; none is made for no lines.
   if (count > 0 && source_.form() == TextForm::kUndecided && next_ == block().end && !refill()) return 0;
-  if (source_.isUtf16()) return skipUnitLines(count);
+  if (source_.isUtf16()) return skipLinesIn(UnitText{source_.order()}, count);
+  return skipLinesIn(ByteText{}, count);
+}
+
+template <class Text>
+std::uint64_t TextReader::skipLinesIn(const Text& text, std::uint64_t count) {
   std::uint64_t skipped = 0;
-  bool inLine = false;  // bytes of an unfinished line have been passed over
+  bool inLine = false;  // characters of an unfinished line have been passed over
   while (skipped < count) {
     if (next_ == block().end && !refill()) return skipped + (inLine ? 1 : 0);
     const std::uint64_t wanted = count - skipped;
-    const std::uint64_t feeds = lineFeedsLeft();
+    const std::uint64_t feeds = lineFeedsLeft(text);
     if (feeds < wanted) {
       skipped += feeds;
-      inLine = block().end[-1] != '\n';
+      inLine = block().shape == BlockShape::kOddByte || !text.isLineFeed(block().end - Text::kWidth);
       next_ = block().end;
     } else {
-      next_ = afterLineFeeds(next_, block().end, wanted);
+      next_ = afterLineFeeds(text, next_, block().end, wanted);
       skipped = count;
     }
   }
@@ -109,128 +161,20 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     if (source_.reading().terminal) out.flush();
     if (!refill()) return 0;
   }
-  if (source_.isUtf16()) return copyUnitLines(count, out);
-  std::uint64_t copied = 0;
-  bool inLine = false;  // bytes of an unfinished line have been copied
-  while (copied < count && out.writeError() == 0) {
-    if (next_ == block().end) {
-      if (source_.reading().terminal) out.flush();
-      if (!refill(surveyForCopy(out))) return copied + (inLine ? 1 : 0);
-    }
-    if (block().shape == BlockShape::kUnsurveyed) {
-      copyPlainBlock(count, out, copied, inLine);
-      continue;
-    }
-    const std::uint64_t wanted = count - copied;
-    const auto size = static_cast<std::size_t>(block().end - next_);
-    const char* stop = block().end;
-    std::uint64_t feeds;
-    bool alreadyInFileForm = false;
-    // A CR anywhere in the block sends its rest the careful way, even when the CR lay before it.
-    const bool hasCr = block().shape != BlockShape::kNoCr;
-    const scan::Kernels& kernels = scan::activeKernels();
-    if (!hasCr) {
-      // No CR at all (an LF file): the LFs were counted when the block was surveyed.
-      feeds = lineFeedsLeft();
-      if (feeds >= wanted) {
-        stop = afterLineFeeds(next_, block().end, wanted);
-        feeds = wanted;
-      }
-      alreadyInFileForm = feeds == 0;  // no LF either: a piece of a long line
-    } else if (block().shape == BlockShape::kCrLfPaired && next_ == block().start) {
-      // A block of a CR LF file, found in the file's form when it was surveyed; so is every part
-      // of it that ends after an LF.
-      feeds = block().lineFeeds;
-      if (feeds >= wanted) {
-        stop = afterLineFeeds(next_, block().end, wanted);
-        feeds = wanted;
-      }
-      alreadyInFileForm = true;
-    } else {
-      scan::LineBytes bytes = kernels.countLineBytes(next_, size);
-      if (bytes.lineFeeds >= wanted) {
-        stop = afterLineFeeds(next_, block().end, wanted);
-        bytes = kernels.countLineBytes(next_, static_cast<std::size_t>(stop - next_));
-      }
-      feeds = bytes.lineFeeds;
-      // Every CR stands right before an LF and every LF right after a CR.
-      alreadyInFileForm = bytes.carriageReturns == feeds && bytes.crLfPairs == feeds;
-    }
-    const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
-    if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
-      // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
-      // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
-      // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
-      // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
-      out.writeFileBytes(segment);
-      next_ = stop;
-    } else if (!hasCr) {
-      out.writeText(segment);
-      next_ = stop;
-    }
-    // Otherwise deliver the segment without its CR bytes.
-    while (next_ < stop) {
-      auto rest = static_cast<std::size_t>(stop - next_);
-      const char* cr = static_cast<const char*>(std::memchr(next_, '\r', rest));
-      const char* runEnd = cr != nullptr ? cr : stop;
-      out.writeText(std::string_view(next_, static_cast<std::size_t>(runEnd - next_)));
-      next_ = cr != nullptr ? cr + 1 : stop;
-    }
-    copied += feeds;
-    inLine = stop[-1] != '\n';
-  }
-  return copied;
-}
-
-// ---- UTF-16 text: the same course as for bytes, on 16-bit units.
-
-namespace {
-
-// The position just past the count-th LF unit in [from, end); the units must hold that many.
-const char* afterLineFeedUnits(const char* from, const char* end, std::uint64_t count, std::uint16_t lineFeed) {
-  for (; count > 0; --count) from = findUnit(from, end, lineFeed) + 2;
-  return from;
-}
-
-}  // namespace
-
-std::uint64_t TextReader::unitLineFeedsLeft() const {
-  if (next_ == block().start) return block().lineFeeds;
-  return scan::activeKernels().countUnitLineFeeds(next_, static_cast<std::size_t>(block().end - next_) / 2,
-                                                  source_.order());
-}
-
-void TextReader::leadWithMark(TextWriter& out) {
-  if (markLed_) return;
-  out.leadWith(source_.byteOrderMark());
-  markLed_ = true;
-}
-
-std::uint64_t TextReader::skipUnitLines(std::uint64_t count) {
-  std::uint64_t skipped = 0;
-  bool inLine = false;  // units of an unfinished line have been passed over
-  while (skipped < count) {
-    if (next_ == block().end && !refill()) return skipped + (inLine ? 1 : 0);
-    const std::uint64_t wanted = count - skipped;
-    const std::uint64_t feeds = block().shape == BlockShape::kOddByte ? 0 : unitLineFeedsLeft();
-    if (feeds < wanted) {
-      skipped += feeds;
-      inLine = block().shape == BlockShape::kOddByte || !isUnit(block().end - 2, source_.order().lineFeed);
-      next_ = block().end;
-    } else {
-      next_ = afterLineFeedUnits(next_, block().end, wanted, source_.order().lineFeed);
-      skipped = count;
-    }
-  }
-  return skipped;
-}
-
-std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
+  if (!source_.isUtf16()) return copyLinesIn(ByteText{}, count, out);
   // The mark goes out with the first unit written, not before: a block may turn out to hold no
   // text for the range (only CR units, or a Ctrl-Z unit first).
-  leadWithMark(out);
+  if (!markLed_) {
+    out.leadWith(source_.byteOrderMark());
+    markLed_ = true;
+  }
+  return copyLinesIn(UnitText{source_.order()}, count, out);
+}
+
+template <class Text>
+std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, TextWriter& out) {
   std::uint64_t copied = 0;
-  bool inLine = false;  // units of an unfinished line have been copied
+  bool inLine = false;  // characters of an unfinished line have been copied
   const scan::Kernels& kernels = scan::activeKernels();
   while (copied < count && out.writeError() == 0) {
     if (next_ == block().end) {
@@ -238,7 +182,7 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
       if (!refill(surveyForCopy(out))) return copied + (inLine ? 1 : 0);
     }
     if (block().shape == BlockShape::kUnsurveyed) {
-      copyPlainBlock(count, out, copied, inLine);
+      copyPlainBlock(text, count, out, copied, inLine);
       continue;
     }
     if (block().shape == BlockShape::kOddByte) {
@@ -251,65 +195,76 @@ std::uint64_t TextReader::copyUnitLines(std::uint64_t count, TextWriter& out) {
     const char* stop = block().end;
     std::uint64_t feeds;
     bool alreadyInFileForm;
-    if (block().shape == BlockShape::kNoCr) {
-      feeds = unitLineFeedsLeft();
+    // A CR anywhere in the block sends its rest the careful way, even when the CR lay before it.
+    const bool hasCr = block().shape != BlockShape::kNoCr;
+    if (!hasCr) {
+      // No CR at all (an LF file): the LFs were counted when the block was surveyed.
+      feeds = lineFeedsLeft(text);
       if (feeds >= wanted) {
-        stop = afterLineFeedUnits(next_, block().end, wanted, source_.order().lineFeed);
+        stop = afterLineFeeds(text, next_, block().end, wanted);
         feeds = wanted;
       }
-      alreadyInFileForm = feeds == 0;
+      alreadyInFileForm = feeds == 0;  // no LF either: a piece of a long line
     } else if (block().shape == BlockShape::kCrLfPaired && next_ == block().start) {
+      // A block of a CR LF file, found in the file's form when it was surveyed; so is every part
+      // of it that ends after an LF.
       feeds = block().lineFeeds;
       if (feeds >= wanted) {
-        stop = afterLineFeedUnits(next_, block().end, wanted, source_.order().lineFeed);
+        stop = afterLineFeeds(text, next_, block().end, wanted);
         feeds = wanted;
       }
       alreadyInFileForm = true;
     } else {
-      const auto units = [&](const char* to) { return static_cast<std::size_t>(to - next_) / 2; };
-      scan::LineBytes counts = kernels.countUnitLineBytes(next_, units(block().end), source_.order());
+      scan::LineBytes counts = text.countLineBytes(kernels, next_, block().end);
       if (counts.lineFeeds >= wanted) {
-        stop = afterLineFeedUnits(next_, block().end, wanted, source_.order().lineFeed);
-        counts = kernels.countUnitLineBytes(next_, units(stop), source_.order());
+        stop = afterLineFeeds(text, next_, block().end, wanted);
+        counts = text.countLineBytes(kernels, next_, stop);
       }
       feeds = counts.lineFeeds;
+      // Every CR stands right before an LF and every LF right after a CR.
       alreadyInFileForm = counts.carriageReturns == feeds && counts.crLfPairs == feeds;
     }
+    const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
     if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
-      out.writeFileBytes(std::string_view(next_, static_cast<std::size_t>(stop - next_)));
+      // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
+      // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
+      // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
+      // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
+      out.writeFileBytes(segment);
+      next_ = stop;
+    } else if (!hasCr) {
+      text.write(out, segment);
       next_ = stop;
     }
-    // Otherwise each run between CR units, its LF units written as CR LF (on a terminal, line by
-    // line).
+    // Otherwise each run between CRs, its LFs written as CR LF (on a terminal, line by line).
     while (next_ < stop) {
-      const char* cr = findUnit(next_, stop, source_.order().carriageReturn);
-      out.writeUnits(std::string_view(next_, static_cast<std::size_t>(cr - next_)), source_.order());
-      next_ = cr < stop ? cr + 2 : stop;
+      const char* cr = text.findCarriageReturn(next_, stop);
+      text.write(out, std::string_view(next_, static_cast<std::size_t>(cr - next_)));
+      next_ = cr < stop ? cr + Text::kWidth : stop;
     }
     copied += feeds;
-    inLine = !isUnit(stop - 2, source_.order().lineFeed);
+    inLine = !text.isLineFeed(stop - Text::kWidth);
   }
   return copied;
 }
 
-void TextReader::copyPlainBlock(std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine) {
+template <class Text>
+void TextReader::copyPlainBlock(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
+                                bool& inLine) {
+  constexpr std::size_t kWidth = Text::kWidth;
   const scan::Kernels& kernels = scan::activeKernels();
-  const bool units = source_.isUtf16();
-  const std::size_t width = units ? 2 : 1;  // bytes a character
   std::uint64_t lineFeeds = 0;
   for (std::size_t room; next_ < block().end && (room = out.expansionRoom()) > 0;) {
     // Half the room in characters: every character might be an LF.
-    const std::size_t take = std::min(static_cast<std::size_t>(block().end - next_) / width, room / (2 * width));
-    const scan::Expansion done = units ? kernels.expandPlainUnits(next_, take, out.freeSpace(), source_.order())
-                                       : kernels.expandPlainText(next_, take, out.freeSpace());
-    const char* taken = next_ + width * done.taken;
+    const std::size_t take = std::min(static_cast<std::size_t>(block().end - next_) / kWidth, room / (2 * kWidth));
+    const scan::Expansion done = text.expandPlain(kernels, next_, take, out.freeSpace());
+    const char* taken = next_ + kWidth * done.taken;
     const std::uint64_t wanted = count - copied;
     if (done.lineFeeds >= wanted) {
       // The range ends here: the conversion of the text up to its last LF is the start of what
       // was written, one CR longer than the text for each LF.
-      const char* stop = units ? afterLineFeedUnits(next_, taken, wanted, source_.order().lineFeed)
-                               : afterLineFeeds(next_, taken, wanted);
-      out.commit(static_cast<std::size_t>(stop - next_) + width * static_cast<std::size_t>(wanted));
+      const char* stop = afterLineFeeds(text, next_, taken, wanted);
+      out.commit(static_cast<std::size_t>(stop - next_) + kWidth * static_cast<std::size_t>(wanted));
       next_ = stop;
       copied = count;
       inLine = false;
@@ -318,7 +273,7 @@ void TextReader::copyPlainBlock(std::uint64_t count, TextWriter& out, std::uint6
     out.commit(done.written);
     copied += done.lineFeeds;
     lineFeeds += done.lineFeeds;
-    if (done.taken > 0) inLine = units ? !isUnit(taken - 2, source_.order().lineFeed) : taken[-1] != '\n';
+    if (done.taken > 0) inLine = !text.isLineFeed(taken - kWidth);
     next_ = taken;
     if (done.taken < take) break;  // a CR or Ctrl-Z: the careful path goes on from it
   }

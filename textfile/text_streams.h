@@ -73,25 +73,28 @@ class TextReader {
   int close();
 
  private:
+  // Reads fd from now on, from the start: the one place where the stream's state is set.
+  void begin(int fd, bool owns, const Reading& reading);
   // Fetches the next block when the one in hand is used up. False when no text came.
   bool refill(Survey survey = Survey::kPlain);
   // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
   // go on without CR), and surveyed alone where out cannot take a conversion into its buffer, or
   // where the block before held no LF (a long line, which goes out as it is).
   Survey surveyForCopy(const TextWriter& out) const;
-  // Copies lines of a block not surveyed (bytes or units), up to count, converted straight into
-  // out's buffer in one pass, until the block ends or a CR or Ctrl-Z needs the careful path; the
-  // rest of the block is then surveyed. Adds the lines to copied and says whether the last one is
-  // unfinished in inLine.
-  void copyPlainBlock(std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
+  // skipLines() and copyLines() over the characters of the text: bytes or UTF-16 units (the
+  // Text of text_reader.cc).
+  template <class Text>
+  std::uint64_t skipLinesIn(const Text& text, std::uint64_t count);
+  template <class Text>
+  std::uint64_t copyLinesIn(const Text& text, std::uint64_t count, TextWriter& out);
+  // Copies lines of a block not surveyed, up to count, converted straight into out's buffer in one
+  // pass, until the block ends or a CR or Ctrl-Z needs the careful path; the rest of the block is
+  // then surveyed. Adds the lines to copied and says whether the last one is unfinished in inLine.
+  template <class Text>
+  void copyPlainBlock(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
   // The LFs in [next_, the block's end).
-  std::uint64_t lineFeedsLeft() const;
-  // skipLines() and copyLines() for UTF-16 text.
-  std::uint64_t skipUnitLines(std::uint64_t count);
-  std::uint64_t copyUnitLines(std::uint64_t count, TextWriter& out);
-  std::uint64_t unitLineFeedsLeft() const;
-  // Has out lead the text with the byte order mark, once.
-  void leadWithMark(TextWriter& out);
+  template <class Text>
+  std::uint64_t lineFeedsLeft(const Text& text) const;
 
   const Block& block() const { return source_.block(); }
 
