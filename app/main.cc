@@ -27,16 +27,17 @@ int main(int argc, char** argv) {
   constexpr std::size_t kRedirectedBlock = 512;
   const int outFd = sys::standardOutputHandle();
   TextWriter console(kRedirectedBlock);
-  console.attach(outFd, sys::isConsole(outFd) ? Buffering::kNone : Buffering::kBlock, true);
+  console.attach(outFd, sys::isConsole(outFd) ? Buffering::kNone : Buffering::kBlock, sys::writeConsoleText);
 
+  // The dialogue typed on the console is read the console's way; redirected, as bytes.
   const int inFd = sys::standardInputHandle();
   TextReader input(kRedirectedBlock);
   const bool typed = sys::isConsole(inFd);
-  input.attach(inFd, typed, typed);
+  input.attach(inFd, Reading{typed ? sys::readConsoleText : sys::readSome, typed, typed});
 
   // Standard error carries one line, and only when standard output failed.
   TextWriter errors(msg::kStandardOutputFailed.size());
-  errors.attach(sys::standardErrorHandle(), Buffering::kNone, true);
+  errors.attach(sys::standardErrorHandle(), Buffering::kNone, sys::writeConsoleText);
 
   const std::vector<std::string> args = sys::programArguments(argc, argv);
   int status = runProgram(args, input, console, errors);

@@ -23,9 +23,6 @@ int standardErrorHandle();
 // program's own conversions are the only ones.
 void prepareStandardStreams();
 
-// True when the descriptor is an interactive console (a terminal), not a file, pipe or other device.
-bool isConsole(int fd);
-
 // Writes the program's messages (WTF-8 on Windows) to standard output or error, fd. On Windows a
 // console is written in UTF-16, so that a name shows right whatever the console's code page (a
 // sequence cut between two calls is completed by the next); a file or pipe gets the ANSI code page

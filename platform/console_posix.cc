@@ -89,8 +89,6 @@ void prepareStandardStreams() {
   }
 }
 
-bool isConsole(int fd) { return ::isatty(fd) == 1; }
-
 // A terminal takes and gives bytes; names are bytes.
 int writeConsoleText(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }
 std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) { return readSome(fd, buffer, size); }

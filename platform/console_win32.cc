@@ -51,20 +51,11 @@ void prepareStandardStreams() {
   }
 }
 
-// The console API decides: _isatty() also says yes for the NUL device.
-bool isConsole(int fd) {
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  DWORD mode;
-  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
-}
-
 namespace {
 
 // The console's handle for fd when fd is a console; nothing otherwise.
 HANDLE consoleHandle(int fd) {
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  DWORD mode;
-  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : INVALID_HANDLE_VALUE;
+  return isConsole(fd) ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
 }
 
 // What each console stream carries from one call to the next.

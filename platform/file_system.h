@@ -49,6 +49,9 @@ extern const std::size_t kMaxNameLength;
 // an invalid name; never on POSIX, where opening reports such a part as ENAMETOOLONG.
 bool hasPartTooLong(std::string_view name);
 
+// True when the descriptor is an interactive console (a terminal), not a file, pipe or other device.
+bool isConsole(int fd);
+
 // True when both names exist and designate the same file (hard links, symbolic links and
 // other spellings of one path included). A name that does not exist, or cannot be looked up, is
 // never the same file: this check only picks the message early, sameOpenFile() decides.

@@ -118,6 +118,8 @@ bool sameOpenFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool isConsole(int fd) { return ::isatty(fd) == 1; }
+
 bool sameRegularFile(int a, int b) {
   struct stat sa, sb;
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;

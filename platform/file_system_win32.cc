@@ -162,6 +162,13 @@ bool sameOpenFile(int a, int b) {
   return sameIdentity(ia, ib);
 }
 
+// The console API decides: _isatty() also says yes for the NUL device.
+bool isConsole(int fd) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
 bool sameRegularFile(int a, int b) {
   HANDLE ha = diskFileHandle(a), hb = diskFileHandle(b);
   if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE) return false;

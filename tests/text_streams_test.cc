@@ -241,7 +241,7 @@ TEST(TextStreamsTest, NeverWaitsPastTheLinesNeeded) {
   ASSERT_EQ(::write(fds[1], "1\n2\n3\n", 6), 6);  // the write end stays open
   TempDir dir;
   TextReader reader;
-  reader.attach(fds[0], false);
+  reader.attach(fds[0]);
   TextWriter writer;
   ASSERT_EQ(writer.create(dir / "out"), 0);
   EXPECT_EQ(reader.skipLines(1), 1u);

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "textfile/line_scan.h"
 #include "textfile/stream_support.h"
@@ -39,6 +38,7 @@ struct ByteText {
     return kernels.expandPlainText(from, count, to);
   }
   void write(TextWriter& out, std::string_view text) const { out.writeText(text); }
+  void writeFileForm(TextWriter& out, std::string_view text) const { out.writeFileText(text); }
 };
 
 struct UnitText {
@@ -61,6 +61,7 @@ struct UnitText {
     return kernels.expandPlainUnits(from, count, to, order);
   }
   void write(TextWriter& out, std::string_view text) const { out.writeUnits(text, order); }
+  void writeFileForm(TextWriter& out, std::string_view text) const { out.writeFileUnits(text, order); }
 };
 
 // The position just past the count-th LF in [from, end); the text there must hold that many.
@@ -92,9 +93,7 @@ int TextReader::open(const std::string& name) {
   return 0;
 }
 
-void TextReader::attach(int fd, bool isConsole, bool typedText) {
-  begin(fd, false, Reading{typedText ? sys::readConsoleText : sys::readSome, isConsole, typedText});
-}
+void TextReader::attach(int fd, const Reading& reading) { begin(fd, false, reading); }
 
 void TextReader::begin(int fd, bool owns, const Reading& reading) {
   source_.attach(fd, owns, reading);
@@ -116,10 +115,10 @@ bool TextReader::refill(Survey survey) {
   return fetched;
 }
 
-Survey TextReader::surveyForCopy(const TextWriter& out) const {
+Survey TextReader::surveyForCopy(TextWriter& out) const {
   const Block& block = source_.block();
   if (block.shape == BlockShape::kCrLfPaired || block.shape == BlockShape::kMixed) return Survey::kPaired;
-  return block.lineFeeds > 0 && out.expandsInPlace() ? Survey::kNone : Survey::kPlain;
+  return block.lineFeeds > 0 && !out.reserve().empty() ? Survey::kNone : Survey::kPlain;
 }
 
 template <class Text>
@@ -186,7 +185,7 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
       continue;
     }
     if (block().shape == BlockShape::kOddByte) {
-      out.writeFileBytes(std::string_view(next_, 1));
+      out.writeFileText(std::string_view(next_, 1));
       next_ = block().end;
       inLine = true;
       continue;
@@ -225,12 +224,12 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
       alreadyInFileForm = counts.carriageReturns == feeds && counts.crLfPairs == feeds;
     }
     const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
-    if (alreadyInFileForm && out.buffering() == Buffering::kBlock) {
+    if (alreadyInFileForm) {
       // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
       // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
       // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
       // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
-      out.writeFileBytes(segment);
+      text.writeFileForm(out, segment);
       next_ = stop;
     } else if (!hasCr) {
       text.write(out, segment);
@@ -254,10 +253,11 @@ void TextReader::copyPlainBlock(const Text& text, std::uint64_t count, TextWrite
   constexpr std::size_t kWidth = Text::kWidth;
   const scan::Kernels& kernels = scan::activeKernels();
   std::uint64_t lineFeeds = 0;
-  for (std::size_t room; next_ < block().end && (room = out.expansionRoom()) > 0;) {
+  for (std::span<char> room; next_ < block().end && !(room = out.reserve()).empty();) {
     // Half the room in characters: every character might be an LF.
-    const std::size_t take = std::min(static_cast<std::size_t>(block().end - next_) / kWidth, room / (2 * kWidth));
-    const scan::Expansion done = text.expandPlain(kernels, next_, take, out.freeSpace());
+    const std::size_t take =
+        std::min(static_cast<std::size_t>(block().end - next_) / kWidth, room.size() / (2 * kWidth));
+    const scan::Expansion done = text.expandPlain(kernels, next_, take, room.data());
     const char* taken = next_ + kWidth * done.taken;
     const std::uint64_t wanted = count - copied;
     if (done.lineFeeds >= wanted) {

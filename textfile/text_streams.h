@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "textfile/block_source.h"
 #include "textfile/line_scan.h"
 
@@ -29,7 +31,7 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens an existing file for reading, as text of the kind its first bytes mark (see
+  // Opens an existing file for reading, as text of the form its first bytes mark (see
   // recogniseTextForm()). Returns 0, or the errno of the failure (a directory gives EISDIR). The
   // stream is then not open.
   int open(const std::string& name);
@@ -40,10 +42,10 @@ class TextReader {
   // attached; attach() alone reads bytes.
   void recogniseTextForm();
 
-  // Reads from a descriptor that stays open after close() (standard input). isConsole: the
-  // descriptor is a terminal, which copyLines() waits on line by line (see there). typedText: it
-  // is the console the dialogue is typed on, read through sys::readConsoleText().
-  void attach(int fd, bool isConsole, bool typedText = false);
+  // Reads from a descriptor that stays open after close() (standard input), as reading says: with
+  // its read function (the dialogue typed on a console: sys::readConsoleText()), and, for a
+  // terminal, writing out what copyLines() has written before every read (see there).
+  void attach(int fd, const Reading& reading = {});
 
   // True when this stream reads the console's typed text (see attach()).
   bool readsTypedText() const { return source_.reading().typed; }
@@ -72,6 +74,9 @@ class TextReader {
   // Releases the file (an attached descriptor stays open). Returns 0 or the errno of the failure.
   int close();
 
+  // The descriptor read; -1 when none is open.
+  int fd() const { return source_.fd(); }
+
  private:
   // Reads fd from now on, from the start: the one place where the stream's state is set.
   void begin(int fd, bool owns, const Reading& reading);
@@ -80,9 +85,9 @@ class TextReader {
   // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
   // go on without CR), and surveyed alone where out cannot take a conversion into its buffer, or
   // where the block before held no LF (a long line, which goes out as it is).
-  Survey surveyForCopy(const TextWriter& out) const;
-  // skipLines() and copyLines() over the characters of the text: bytes or UTF-16 units (the
-  // Text of text_reader.cc).
+  Survey surveyForCopy(TextWriter& out) const;
+  // skipLines() and copyLines() over the characters of the text: bytes or UTF-16 units (ByteText
+  // or UnitText, in text_reader.cc).
   template <class Text>
   std::uint64_t skipLinesIn(const Text& text, std::uint64_t count);
   template <class Text>
@@ -101,15 +106,16 @@ class TextReader {
   BlockSource source_;
   const char* next_ = nullptr;  // the first byte of source_.block() not yet delivered
   bool markLed_ = false;        // UTF-16: the copy's byte order mark was handed to a writer
-
-  friend class TextWriter;
 };
 
 enum class Buffering {
   kBlock,  // written out when the buffer is full and on flush()
   kLine,   // written out after every LF and CR as well (a terminal named as the output)
-  kNone,   // written out at the end of every writeText() (the messages on a console)
+  kNone,   // written out at the end of every call that writes (the messages on a console)
 };
+
+// Writes size bytes to fd, all of them: 0, or the errno of the failure (as sys::writeAll()).
+using WriteFunction = int (*)(int fd, const char* data, std::size_t size);
 
 class TextWriter {
  public:
@@ -134,41 +140,38 @@ class TextWriter {
   // then not open.
   int create(const std::string& name);
 
-  // Writes to a descriptor that stays open after close() (standard output). messages: the stream
-  // carries the program's messages, which go out through sys::writeConsoleText() (in the
-  // console's or the system's form of text), not as bytes.
-  void attach(int fd, Buffering buffering, bool messages = false);
+  // Writes to a descriptor that stays open after close() (standard output), handing the bytes to
+  // write (the program's messages: sys::writeConsoleText(), in the console's or the system's form
+  // of text).
+  void attach(int fd, Buffering buffering, WriteFunction write = sys::writeAll);
 
   // Writes the bytes of text, each LF as CR LF. Adds no line end. After a failed write nothing
   // more is written; the failure is kept for writeError().
   void writeText(std::string_view text);
 
-  // Writes bytes that are already in the file's form (every line end CR LF), unchanged. Nothing
-  // looks at them: a terminal gets them when the buffer is written out.
-  void writeFileBytes(std::string_view bytes);
-
   // Writes UTF-16 units (2 bytes each, in the byte order of order), each LF unit as CR LF units.
   void writeUnits(std::string_view units, scan::UnitOrder order);
+
+  // Writes bytes, or UTF-16 units, that are already in the file's form (every line end CR LF),
+  // as they are: in blocks unchanged, without a look at them; a terminal gets them line by line.
+  void writeFileText(std::string_view bytes);
+  void writeFileUnits(std::string_view units, scan::UnitOrder order);
 
   // Puts bytes (at most 4: a byte order mark) in front of the first byte that any later call
   // writes, and nowhere if none is written: a copy of no text stays empty.
   void leadWith(std::string_view bytes);
 
-  Buffering buffering() const { return buffering_; }
+  // Room to convert into, straight in the buffer, as TextReader does with the blocks of an LF
+  // file: at least the buffer's size, with scan::kExpandSlack bytes of scratch past its end. Empty
+  // where the stream does not take conversions so (written line by line or at once, a buffer
+  // smaller than is useful, or after a failure).
+  std::span<char> reserve();
+  // Takes size bytes at the start of reserve() as written; writes out the buffer once it holds
+  // its size. Any text committed follows the bytes of leadWith().
+  void commit(std::size_t size);
 
   // Hands the buffer to the file. Returns false when this or an earlier write failed.
   bool flush();
-
-  // Converting straight into the buffer, as TextReader does for the blocks of an LF file: true
-  // for block buffering with a buffer of a useful size.
-  bool expandsInPlace() const;
-  // The room for the next conversion at freeSpace(), at least the buffer's size, with
-  // scan::kExpandSlack bytes of scratch past it; 0 after a failure.
-  std::size_t expansionRoom();
-  // (Past the room kept for the bytes of leadWith(), which a commit of any text puts before it.)
-  char* freeSpace() { return data_ + used_ + leadSize_; }
-  // Takes size bytes at freeSpace() as written; writes out the buffer once it holds its size.
-  void commit(std::size_t size);
 
   // Writes out the buffer and releases the file. Nothing is added at the end (no Ctrl-Z).
   // Returns the errno of the first write or close failure of this stream, or 0.
@@ -188,11 +191,13 @@ class TextWriter {
 
  private:
   void put(const char* data, std::size_t size);
-  // Hands bytes to the file: the console stream's through the console's own writing.
-  int writeOut(const char* data, std::size_t size) const;
   // writeText() and writeUnits() for block buffering: converted straight into the buffer.
   void writeExpanded(std::string_view text);
   void writeUnitsExpanded(std::string_view units, scan::UnitOrder order);
+  // writeFileText() and writeFileUnits(): where the buffering is not by blocks, one line at a time,
+  // its LF of width bytes found by findLineFeed(from, end) (end where there is none).
+  template <class FindLineFeed>
+  void putLines(std::string_view text, std::size_t width, FindLineFeed findLineFeed);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
@@ -201,7 +206,7 @@ class TextWriter {
   int fd_ = -1;
   bool ownsFd_ = false;
   Buffering buffering_ = Buffering::kBlock;
-  bool messages_ = false;
+  WriteFunction write_ = sys::writeAll;
   int writeError_ = 0;
   char lead_[4] = {};  // see leadWith(); written with the first byte that follows
   std::size_t leadSize_ = 0;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "textfile/line_scan.h"
 #include "textfile/stream_support.h"
@@ -52,25 +51,21 @@ int TextWriter::create(const std::string& name) {
 }
 
 bool TextWriter::writesFileOf(const TextReader& reader) const {
-  return fd_ >= 0 && reader.source_.fd() >= 0 && sys::sameOpenFile(fd_, reader.source_.fd());
+  return fd_ >= 0 && reader.fd() >= 0 && sys::sameOpenFile(fd_, reader.fd());
 }
 
 bool TextWriter::sharesFileWith(const TextWriter& other) const {
   return fd_ >= 0 && other.fd_ >= 0 && sys::sameRegularFile(fd_, other.fd_);
 }
 
-void TextWriter::attach(int fd, Buffering buffering, bool messages) {
+void TextWriter::attach(int fd, Buffering buffering, WriteFunction write) {
   fd_ = fd;
   ownsFd_ = false;
   buffering_ = buffering;
-  messages_ = messages;
+  write_ = write;
   used_ = 0;
   writeError_ = 0;
   leadSize_ = 0;
-}
-
-int TextWriter::writeOut(const char* data, std::size_t size) const {
-  return messages_ ? sys::writeConsoleText(fd_, data, size) : sys::writeAll(fd_, data, size);
 }
 
 void TextWriter::put(const char* data, std::size_t size) {
@@ -87,7 +82,7 @@ void TextWriter::put(const char* data, std::size_t size) {
   if (large || size > capacity_ - used_) {
     if (!flush()) return;
     if (large) {
-      writeError_ = writeOut(data, size);
+      writeError_ = write_(fd_, data, size);
       return;
     }
   }
@@ -96,7 +91,7 @@ void TextWriter::put(const char* data, std::size_t size) {
 }
 
 void TextWriter::writeText(std::string_view text) {
-  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) {
+  if (!reserve().empty()) {
     writeExpanded(text);
     return;
   }
@@ -125,11 +120,11 @@ void TextWriter::writeText(std::string_view text) {
   if (buffering_ == Buffering::kNone) flush();
 }
 
-bool TextWriter::expandsInPlace() const { return buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum; }
-
-std::size_t TextWriter::expansionRoom() {
-  if (writeError_ != 0 || fd_ < 0) return 0;
-  return 2 * capacity_ - used_ - leadSize_;  // the buffer holds at most its capacity between writes
+std::span<char> TextWriter::reserve() {
+  if (buffering_ != Buffering::kBlock || capacity_ < kExpandMinimum || writeError_ != 0 || fd_ < 0) return {};
+  // Past the room kept for the bytes of leadWith(), which a commit of any text puts before it. The
+  // buffer holds at most its capacity between writes.
+  return {data_ + used_ + leadSize_, 2 * capacity_ - used_ - leadSize_};
 }
 
 void TextWriter::commit(std::size_t size) {
@@ -144,15 +139,41 @@ void TextWriter::commit(std::size_t size) {
 
 void TextWriter::writeExpanded(std::string_view text) {
   const scan::Kernels& kernels = scan::activeKernels();
-  for (std::size_t room; !text.empty() && (room = expansionRoom()) > 0;) {
+  for (std::span<char> room; !text.empty() && !(room = reserve()).empty();) {
     // Half the room: every byte might be an LF.
-    const std::size_t take = std::min(text.size(), room / 2);
-    commit(kernels.expandLineFeeds(text.data(), take, freeSpace()));
+    const std::size_t take = std::min(text.size(), room.size() / 2);
+    commit(kernels.expandLineFeeds(text.data(), take, room.data()));
     text.remove_prefix(take);
   }
 }
 
-void TextWriter::writeFileBytes(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+void TextWriter::writeFileText(std::string_view bytes) {
+  putLines(bytes, 1, [](const char* from, const char* end) {
+    const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    return lf != nullptr ? static_cast<const char*>(lf) : end;
+  });
+}
+
+void TextWriter::writeFileUnits(std::string_view units, scan::UnitOrder order) {
+  putLines(units, 2, [&order](const char* from, const char* end) { return findUnit(from, end, order.lineFeed); });
+}
+
+template <class FindLineFeed>
+void TextWriter::putLines(std::string_view text, std::size_t width, FindLineFeed findLineFeed) {
+  if (buffering_ == Buffering::kBlock) {
+    put(text.data(), text.size());
+    return;
+  }
+  const char* end = text.data() + text.size();
+  for (const char* from = text.data(); from < end;) {
+    const char* lf = findLineFeed(from, end);
+    const char* next = lf < end ? lf + width : end;
+    put(from, static_cast<std::size_t>(next - from));
+    if (buffering_ == Buffering::kLine && lf < end) flush();
+    from = next;
+  }
+  if (buffering_ == Buffering::kNone) flush();
+}
 
 void TextWriter::leadWith(std::string_view bytes) {
   leadSize_ = std::min(bytes.size(), sizeof lead_);
@@ -160,7 +181,7 @@ void TextWriter::leadWith(std::string_view bytes) {
 }
 
 void TextWriter::writeUnits(std::string_view units, scan::UnitOrder order) {
-  if (buffering_ == Buffering::kBlock && capacity_ >= kExpandMinimum) {
+  if (!reserve().empty()) {
     writeUnitsExpanded(units, order);
     return;
   }
@@ -182,17 +203,17 @@ void TextWriter::writeUnits(std::string_view units, scan::UnitOrder order) {
 
 void TextWriter::writeUnitsExpanded(std::string_view units, scan::UnitOrder order) {
   const scan::Kernels& kernels = scan::activeKernels();
-  for (std::size_t room; units.size() >= 2 && (room = expansionRoom()) > 0;) {
+  for (std::span<char> room; units.size() >= 2 && !(room = reserve()).empty();) {
     // A quarter of the room in units: every unit might be an LF.
-    const std::size_t take = std::min(units.size() / 2, room / 4);
-    commit(kernels.expandUnitLineFeeds(units.data(), take, freeSpace(), order));
+    const std::size_t take = std::min(units.size() / 2, room.size() / 4);
+    commit(kernels.expandUnitLineFeeds(units.data(), take, room.data(), order));
     units.remove_prefix(2 * take);
   }
 }
 
 bool TextWriter::flush() {
   if (writeError_ != 0) return false;
-  if (used_ > 0 && fd_ >= 0) writeError_ = writeOut(data_, used_);
+  if (used_ > 0 && fd_ >= 0) writeError_ = write_(fd_, data_, used_);
   used_ = 0;
   return writeError_ == 0;
 }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   const std::string input(reinterpret_cast<const char*>(data) + 1, length - 1);
   const int fd = fuzz::memoryFile(input);
   TextReader reader(data[0] >= 240 ? TextReader::kBlockSize : 1 + data[0] % 7);
-  reader.attach(fd, false);
+  reader.attach(fd);
 
   Model model;
   for (char c : input) {

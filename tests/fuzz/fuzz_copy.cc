@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   const int out = fuzz::memoryFile("");
   {
     TextReader reader(size(data[8], TextReader::kBlockSize));
-    reader.attach(in, false);
+    reader.attach(in);
     reader.recogniseTextForm();
     TextWriter writer(size(data[9], TextWriter::kBufferSize));
     writer.attach(out, Buffering::kBlock);
