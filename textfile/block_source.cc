@@ -22,21 +22,19 @@ constexpr std::size_t kMarkBytes = 4;
 // over from the block before: at most a CR unit and an odd byte.
 constexpr std::size_t kCarryRoom = 3;
 
-enum class Marked { kNotYet, kBytes, kLittleEndian, kBigEndian };
-
-// What the first `have` bytes of a file mark it as; kNotYet while more bytes could still decide
-// it (unless atEnd: then no more come).
-Marked markedKind(const unsigned char* b, std::size_t have, bool atEnd) {
-  const Marked notYet = atEnd ? Marked::kBytes : Marked::kNotYet;
+// The form that the first `have` bytes of a file mark; kUndecided while more bytes could still
+// decide it (unless atEnd: then no more come).
+TextForm markedForm(const unsigned char* b, std::size_t have, bool atEnd) {
+  const TextForm notYet = atEnd ? TextForm::kBytes : TextForm::kUndecided;
   if (have == 0) return notYet;
-  if (b[0] != 0xFF && b[0] != 0xFE) return Marked::kBytes;
+  if (b[0] != 0xFF && b[0] != 0xFE) return TextForm::kBytes;
   if (have < 2) return notYet;
-  if (b[0] == 0xFE) return b[1] == 0xFF ? Marked::kBigEndian : Marked::kBytes;
-  if (b[1] != 0xFE) return Marked::kBytes;
+  if (b[0] == 0xFE) return b[1] == 0xFF ? TextForm::kUtf16Be : TextForm::kBytes;
+  if (b[1] != 0xFE) return TextForm::kBytes;
   // FF FE: little-endian UTF-16, unless FF FE 00 00, the mark of UTF-32.
-  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? Marked::kNotYet : Marked::kLittleEndian;
-  if (have < 4) return atEnd ? Marked::kLittleEndian : Marked::kNotYet;
-  return b[3] == 0 ? Marked::kBytes : Marked::kLittleEndian;
+  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? TextForm::kUndecided : TextForm::kUtf16Le;
+  if (have < 4) return atEnd ? TextForm::kUtf16Le : TextForm::kUndecided;
+  return b[3] == 0 ? TextForm::kBytes : TextForm::kUtf16Le;
 }
 
 BlockShape shapeOf(const scan::BlockSurvey& found) {
@@ -111,18 +109,15 @@ bool BlockSource::fetchFirst() {
   // still begin a mark, so a byte file on a pipe is never waited on.
   const std::size_t room = std::max(capacity_, kMarkBytes);
   std::size_t have = 0;
-  Marked marked = Marked::kNotYet;
-  while (marked == Marked::kNotYet) {
+  TextForm form = TextForm::kUndecided;
+  while (form == TextForm::kUndecided) {
     const bool more = readInto(have, room, have);
-    marked = markedKind(reinterpret_cast<const unsigned char*>(base_), have, !more);
+    form = markedForm(reinterpret_cast<const unsigned char*>(base_), have, !more);
   }
   if (ending_ == Ending::kFailed) return false;
-  if (marked == Marked::kBytes) {
-    form_ = TextForm::kBytes;
-    return have > 0 && takeBytes(base_, have, Survey::kPlain);
-  }
-  form_ = marked == Marked::kBigEndian ? TextForm::kUtf16Be : TextForm::kUtf16Le;
-  order_ = scan::unitOrder(marked == Marked::kBigEndian);
+  form_ = form;
+  if (form == TextForm::kBytes) return have > 0 && takeBytes(base_, have, Survey::kPlain);
+  order_ = scan::unitOrder(form == TextForm::kUtf16Be);
   // The mark is no part of the text: line 1 begins after it.
   have -= 2;
   std::memmove(base_, base_ + 2, have);
