@@ -25,6 +25,12 @@ inline bool isUnit(const char* at, std::uint16_t unit) {
   return value == unit;
 }
 
+// The first byte in [from, end) that is c, or end.
+inline const char* findByte(const char* from, const char* end, char c) {
+  const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return at != nullptr ? static_cast<const char*>(at) : end;
+}
+
 // The first of the units in [from, end) that is unit, or end.
 inline const char* findUnit(const char* from, const char* end, std::uint16_t unit) {
   while (from < end && !isUnit(from, unit)) from += 2;

@@ -11,6 +11,7 @@
 
 namespace pelkavorsin {
 
+using streams::findByte;
 using streams::findUnit;
 using streams::isUnit;
 
@@ -21,12 +22,8 @@ namespace {
 struct ByteText {
   static constexpr std::size_t kWidth = 1;  // bytes a character
 
-  static const char* find(const char* from, const char* end, char c) {
-    const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
-    return at != nullptr ? static_cast<const char*>(at) : end;
-  }
-  const char* findLineFeed(const char* from, const char* end) const { return find(from, end, '\n'); }
-  const char* findCarriageReturn(const char* from, const char* end) const { return find(from, end, '\r'); }
+  const char* findLineFeed(const char* from, const char* end) const { return findByte(from, end, '\n'); }
+  const char* findCarriageReturn(const char* from, const char* end) const { return findByte(from, end, '\r'); }
   bool isLineFeed(const char* at) const { return *at == '\n'; }
   std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
     return kernels.countLineFeeds(from, static_cast<std::size_t>(end - from));

@@ -12,6 +12,7 @@
 namespace pelkavorsin {
 
 using streams::alignedAfter;
+using streams::findByte;
 using streams::findUnit;
 using streams::kAlignment;
 
@@ -148,10 +149,7 @@ void TextWriter::writeExpanded(std::string_view text) {
 }
 
 void TextWriter::writeFileText(std::string_view bytes) {
-  putLines(bytes, 1, [](const char* from, const char* end) {
-    const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
-    return lf != nullptr ? static_cast<const char*>(lf) : end;
-  });
+  putLines(bytes, 1, [](const char* from, const char* end) { return findByte(from, end, '\n'); });
 }
 
 void TextWriter::writeFileUnits(std::string_view units, scan::UnitOrder order) {
