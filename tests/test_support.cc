@@ -81,7 +81,8 @@ std::vector<std::string> commandFor(const RunOptions& options) {
 }  // namespace
 
 Started::Started(const std::string& cwd, const std::vector<std::string>& args, const RunOptions& options)
-    : timeoutSeconds_(options.timeoutSeconds) {
+    // qemu-user runs the program several times slower; its time limits grow by the same measure.
+    : timeoutSeconds_(options.timeoutSeconds * (testingUnderEmulation() ? kEmulationSlowdown : 1)) {
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> words = commandFor(options);

@@ -34,6 +34,8 @@ bool testingWindowsBuild();
 // True when this is a cross build whose programs run under an emulator (qemu-user): a POSIX
 // build, tested in full, only slower.
 bool testingUnderEmulation();
+// How many times longer a run may take under qemu-user before it counts as hung.
+inline constexpr int kEmulationSlowdown = 4;
 
 // The words that start the program under test: PELKAVORSIN_COMMAND's, or the program of this
 // build, after its emulator's words if it has one.
@@ -55,7 +57,7 @@ struct RunOptions {
   std::string stdoutPath;                    // for kFile and kFileAppend
   std::string stderrPath;                    // standard error goes to this file; empty: /dev/null
   int passedFd = -1;                         // handed to the program as descriptor 3, if set
-  int timeoutSeconds = 20;                   // killed after this
+  int timeoutSeconds = 20;                   // killed after this (times kEmulationSlowdown under qemu)
   std::vector<std::string> env;              // NAME=value entries added to the environment
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
   std::vector<std::string> command;          // when not empty, started instead of program
