@@ -22,7 +22,8 @@ for target in aarch64:arm64 s390x:s390x; do
     -DPELKAVORSIN_STATIC=ON >/dev/null
   cmake --build "$build" >/dev/null
   built=$SECONDS
-  ctest --test-dir "$build" --output-on-failure
+  # Both cores: the 4 GiB copy alone takes some two minutes under qemu-s390x.
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
   echo "$name: built in $((built - start)) s, tested in $((SECONDS - built)) s"
 done
 
