@@ -100,20 +100,17 @@ void TextWriter::writeText(std::string_view text) {
   const char* from = text.data();
   const char* end = from + text.size();
   while (from < end) {
-    auto rest = static_cast<std::size_t>(end - from);
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
-    const char* runEnd = lf != nullptr ? lf : end;
+    const char* lf = findByte(from, end, '\n');
     if (buffering_ == Buffering::kLine) {
       // A terminal shows every CR as soon as it is written.
-      for (const char* cr; (cr = static_cast<const char*>(
-                                std::memchr(from, '\r', static_cast<std::size_t>(runEnd - from)))) != nullptr;) {
+      for (const char* cr; (cr = findByte(from, lf, '\r')) < lf;) {
         put(from, static_cast<std::size_t>(cr + 1 - from));
         flush();
         from = cr + 1;
       }
     }
-    put(from, static_cast<std::size_t>(runEnd - from));
-    if (lf == nullptr) break;
+    put(from, static_cast<std::size_t>(lf - from));
+    if (lf == end) break;
     put(kLineEnd, sizeof kLineEnd);
     if (buffering_ == Buffering::kLine) flush();
     from = lf + 1;
