@@ -1,6 +1,7 @@
 // Writes the benchmark's text files, the same bytes on every run: a log-like file of short lines
 // (mean 68 bytes with the line end) in CR LF or LF, the LF file's text as UTF-16LE or UTF-16BE
-// with CR LF (as Windows PowerShell writes it: the mark first), a file of three equally long
+// with CR LF (as Windows PowerShell writes it: the mark first) or as UTF-16LE with LF alone
+// (utf16le-lf: PowerShell 7's Out-File -Encoding unicode on Linux), a file of three equally long
 // lines, or (mixed) the log-like lines ended by LF, CR LF, CR CR LF or LF with a lone CR inside,
 // with a Ctrl-Z three quarters of the way through.
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_text crlf|lf|utf16le|utf16be|long|mixed BYTES FILE\n");
+    std::fprintf(stderr, "usage: make_text crlf|lf|utf16le|utf16le-lf|utf16be|long|mixed BYTES FILE\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -41,8 +42,8 @@ int main(int argc, char** argv) {
     }
   } else {
     const bool bigEndian = kind == "utf16be";
-    const bool utf16 = kind == "utf16le" || bigEndian;
-    const bool crlf = kind == "crlf" || utf16;
+    const bool utf16 = kind == "utf16le" || kind == "utf16le-lf" || bigEndian;
+    const bool crlf = kind == "crlf" || (utf16 && kind != "utf16le-lf");
     const bool mixed = kind == "mixed";
     bool ctrlZWritten = false;
     std::vector<char> units;

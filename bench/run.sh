@@ -4,36 +4,58 @@
 # a copy (bench/scan_floor), and peak memory. Prints figures only:
 # it never fails on a slow machine.
 #
-#   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR] [--baseline PROGRAM]
+#   bench/run.sh [--size MIB] [--runs N] [--build DIR | --kernels NAME] [--data DIR] [--baseline PROGRAM]
 #
 # --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
 #          Two sparse files of fixed size come on top: lines past the first 4 GiB, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
 # --build  the CMake build folder (default build; configured if missing, linked as the release's
 #          static PIE)
+# --kernels  hold the program to one kernel set, to measure what other processors run: portable
+#          (arm64 and every processor but x86-64) or avx2 (x86-64 without AVX-512). Builds in its
+#          own folder, build-kernels-NAME, configured with its options on every run; the default
+#          folder is never held to a set.
 # --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
 # --baseline  another pelkavorsin program (an earlier build) timed beside this one in every scenario,
 #          with the ratio of this one's median to its median
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size_mib=1024 runs=5 build=build data=/tmp/pelkavorsin-bench baseline=
+size_mib=1024 runs=5 build= kernels= data=/tmp/pelkavorsin-bench baseline=
+usage="usage: bench/run.sh [--size MIB] [--runs N] [--build DIR | --kernels portable|avx2] [--data DIR] [--baseline PROGRAM]"
 while (($#)); do
   case "$1" in
     --size) size_mib=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --kernels) kernels=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: bench/run.sh [--size MIB] [--runs N] [--build DIR] [--data DIR] [--baseline PROGRAM]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+case "$kernels" in
+  "") build=${build:-build} ;;
+  portable | avx2)
+    [ -z "$build" ] || { echo "bench: --kernels builds in its own folder; leave out --build" >&2; exit 2; }
+    build=build-kernels-$kernels ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
 for tool in hyperfine unix2dos python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: hyperfine dos2unix python3 time)" >&2; exit 2; }
 done
 
-# The release's linking, a static PIE, unless the build folder given says otherwise.
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON >/dev/null
+# The release's linking, a static PIE, unless the build folder given says otherwise. A folder held
+# to one set is configured every time, so that it is what --kernels asks for, whatever it was.
+if [ -n "$kernels" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_TESTS=OFF \
+    -DPELKAVORSIN_KERNELS="$kernels" >/dev/null
+elif [ -f "$build/CMakeCache.txt" ] && grep -q '^PELKAVORSIN_KERNELS:STRING=.' "$build/CMakeCache.txt"; then
+  echo "bench: $build is held to one kernel set; measure it with --kernels" >&2
+  exit 2
+else
+  [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON >/dev/null
+fi
 cmake --build "$build" --target pelkavorsin make_text scan_floor >/dev/null
 pel=$(realpath "$build/pelkavorsin")
 mkdir -p "$data"
@@ -50,9 +72,10 @@ make() {  # kind bytes name
 crlf=$(make crlf "$bytes" "crlf-$size_mib.txt")
 lf=$(make lf "$bytes" "lf-$size_mib.txt")
 utf16=$(make utf16le "$bytes" "utf16le-$size_mib.txt")
+utf16lf=$(make utf16le-lf "$bytes" "utf16le-lf-$size_mib.txt")
 long=$(make long "$long_bytes" "long-$size_mib.txt")
 half_long=$(make long "$((long_bytes / 2))" "long-half-$size_mib.txt")
-cat "$crlf" "$lf" "$utf16" "$long" "$half_long" >/dev/null  # warm the page cache
+cat "$crlf" "$lf" "$utf16" "$utf16lf" "$long" "$half_long" >/dev/null  # warm the page cache
 
 # pel_run [NAME] ARGS: sets cmds to the hyperfine arguments of pelkavorsin ARGS, named NAME (default
 # pelkavorsin), and of the baseline with the same ARGS when there is one.
@@ -99,6 +122,9 @@ pel_run "$utf16 /dev/null $a $b"
 bench "S1-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" "${cmds[@]}"
 pel_run "$utf16 /dev/null 1 2147483647"
 bench "S2-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" "${cmds[@]}"
+# The same text with LF alone: the whole file, through the conversion of every LF unit.
+pel_run "$utf16lf /dev/null 1 2147483647"
+bench "S2-utf16lf" -- -n "wc -l" "wc -l $utf16lf" -n "cat" "cat $utf16lf" "${cmds[@]}"
 out="$data/out.txt"
 pel_run "$lf $out 1 2147483647"
 bench "S2-file" --prepare "rm -f $out" -- -n "cat" "cat $lf > $out" "${cmds[@]}" \
@@ -129,8 +155,10 @@ fi
 cat "$beyond4g" "$line1g" >/dev/null  # the first read of a sparse file fills the page cache
 
 # Which kernel set the program runs on this processor, and the floor under the whole-file copy:
-# the read alone, and the read with each set's LF expansion into a buffer that is not written.
+# the read alone, and the read with each set's kernels into a buffer that is not written, on the
+# LF file and on the UTF-16 LF file.
 "$build/bench/scan_floor" "$lf" "$runs" >"$results/floor.txt"
+"$build/bench/scan_floor" "$utf16lf" "$runs" >"$results/floor-utf16.txt"
 
 # Peak memory (maximum resident set, KiB) and elapsed seconds of single runs.
 rss() { /usr/bin/time -f "%M %e" "$@" 2>&1 >/dev/null | tail -n 1; }
@@ -160,8 +188,8 @@ titles = {
     "long": "three long lines, copy the middle one",
 }
 print(f"pelkavorsin benchmark: {size} MiB files, median of {runs} runs (after a warm-up), warm page cache")
-for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-utf16", "S2-file", "S3-crlf",
-             "long"]:
+for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf",
+             "S2-file", "S3-crlf", "long"]:
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         print(f"\n{name}: not measured")
@@ -170,9 +198,9 @@ for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-
     rows = {r["command"]: r["median"] for r in results}
     # The whole-file rows also show where the time goes: user space against the kernel (means).
     split = {r["command"]: (r.get("user"), r.get("system")) for r in results} if name.startswith("S2") else {}
-    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf", "S2-utf16") else name
+    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf") else name
     file_kind = name.split("-")[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
-    kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE"}
+    kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE", "utf16lf": "UTF-16LE, LF only"}
     print(f"\n{name}: {titles.get(base, base)}" + (f" ({kinds.get(file_kind, file_kind)} file)" if file_kind else ""))
     fastest = min((v for k, v in rows.items() if k in peers), default=None)
     extra = f"{'user s':>10}{'sys s':>10}" if split else ""
@@ -188,6 +216,8 @@ for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-
             print(f"  {cmd} / baseline: {t / rows[cmd + ' (baseline)']:.3f}")
 print("\nfloor of the whole LF file copy (bench/scan_floor)")
 print(open(os.path.join(folder, "floor.txt")).read().rstrip())
+print("\nfloor of the whole UTF-16LE LF file copy (bench/scan_floor)")
+print(open(os.path.join(folder, "floor-utf16.txt")).read().rstrip())
 print("\npeak memory (max RSS) of single runs")
 for line in open(os.path.join(folder, "rss.txt")):
     *what, kib, seconds = line.split()

@@ -1,10 +1,11 @@
-// Where the time of a copy goes, measured on one LF file: reading it in the program's blocks with
+// Where the time of a copy goes, measured on one file: reading it in the program's blocks with
 // nothing else (the floor that cat also pays), then reading and surveying each block (Ctrl-Z, CR
 // and LFs, which the copy does to the blocks before its range), reading and counting LFs, reading
 // and expanding LF to CR LF into a buffer that is never written, and the two one-pass kernels
 // that the copy runs on the blocks of its range: the conversion of an LF file, and the surveying
 // with the pairing check of a CR LF file (as fast on either file), for each kernel set this
-// processor can run. Prints the set the program uses first. Figures only.
+// program has. A file that begins with a UTF-16 mark is measured with the kernels for 16-bit
+// units, in its byte order. Prints the set the program uses first. Figures only.
 //   scan_floor FILE [RUNS]
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -47,26 +49,45 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::printf("kernel set the program uses: %s\n", pelkavorsin::scan::activeKernels().name);
+  // The byte order mark decides, as it does for the program.
+  unsigned char mark[2] = {};
+  if (int fd = ::open(path, O_RDONLY); fd >= 0) {
+    if (::read(fd, mark, 2) != 2) mark[0] = 0;
+    ::close(fd);
+  }
+  const bool utf16 = (mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF);
+  const pelkavorsin::scan::UnitOrder order = pelkavorsin::scan::unitOrder(mark[0] == 0xFE);
+  std::printf("kernel set the program uses: %s; %s\n", pelkavorsin::scan::activeKernels().name,
+              utf16 ? "UTF-16 kernels (blocks of whole units, the mark included)" : "byte kernels");
   std::printf("  %-34s%10s\n", "pass over the file (best run)", "seconds");
   std::printf("  %-34s%10.4f\n", "read alone", timeReading(path, runs, [](const char*, std::size_t) {}));
   std::vector<char> out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
   volatile std::uint64_t sink = 0;
   for (const Kernels* kernels : pelkavorsin::scan::kernelsForThisMachine()) {
-    const double count = timeReading(
-        path, runs, [&](const char* data, std::size_t size) { sink = sink + kernels->countLineFeeds(data, size); });
-    const double expand = timeReading(path, runs, [&](const char* data, std::size_t size) {
-      sink = sink + kernels->expandLineFeeds(data, size, out.data());
-    });
-    const double surveyed = timeReading(path, runs, [&](const char* data, std::size_t size) {
-      sink = sink + kernels->surveyBlock(data, size).lineFeeds;
-    });
-    const double plain = timeReading(path, runs, [&](const char* data, std::size_t size) {
-      sink = sink + kernels->expandPlainText(data, size, out.data()).written;
-    });
-    const double paired = timeReading(path, runs, [&](const char* data, std::size_t size) {
-      sink = sink + kernels->surveyPairedBlock(data, size).lineFeeds;
-    });
+    // Each pass: the work of one set on one block; units count size / 2 (the block size is even).
+    auto pass = [&](auto onBytes, auto onUnits) {
+      return timeReading(path, runs, [&](const char* data, std::size_t size) {
+        sink = sink + (utf16 ? onUnits(data, size / 2) : onBytes(data, size));
+      });
+    };
+    const double surveyed =
+        pass([&](const char* d, std::size_t n) { return kernels->surveyBlock(d, n).lineFeeds; },
+             [&](const char* d, std::size_t n) { return kernels->surveyUnits(d, n, order).lineFeeds; });
+    const double count = pass([&](const char* d, std::size_t n) { return kernels->countLineFeeds(d, n); },
+                              [&](const char* d, std::size_t n) { return kernels->countUnitLineFeeds(d, n, order); });
+    const double expand =
+        pass([&](const char* d, std::size_t n) { return std::uint64_t{kernels->expandLineFeeds(d, n, out.data())}; },
+             [&](const char* d, std::size_t n) {
+               return std::uint64_t{kernels->expandUnitLineFeeds(d, n, out.data(), order)};
+             });
+    const double plain = pass(
+        [&](const char* d, std::size_t n) { return std::uint64_t{kernels->expandPlainText(d, n, out.data()).written}; },
+        [&](const char* d, std::size_t n) {
+          return std::uint64_t{kernels->expandPlainUnits(d, n, out.data(), order).written};
+        });
+    const double paired =
+        pass([&](const char* d, std::size_t n) { return kernels->surveyPairedBlock(d, n).lineFeeds; },
+             [&](const char* d, std::size_t n) { return kernels->surveyPairedUnits(d, n, order).lineFeeds; });
     std::printf("  read + survey block, %-13s%10.4f\n", kernels->name, surveyed);
     std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
     std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);

@@ -2,8 +2,9 @@
 # Builds the program as packagers and other systems do, each in a tree of its own under
 # build-flags/: with Debian's own build flags, with _FORTIFY_SOURCE=3 in CXXFLAGS (several
 # distributions' default) and the default linking (shared), and for 32-bit x86 twice, as static
-# PIEs, with -m32 in CXXFLAGS and in CXX (as an i386 chroot on an x86-64 machine is). Every build runs the bundled example and must give its
-# bytes; the 32-bit ones under qemu-i386, since this machine's kernel may not run 32-bit programs.
+# PIEs, with -m32 in CXXFLAGS and in CXX (as an i386 chroot on an x86-64 machine is). Every build
+# runs the bundled example and must give its bytes; the 32-bit ones under qemu-i386, since this
+# machine's kernel may not run 32-bit programs. A 32-bit build held to the AVX2 set is refused.
 # Needs dpkg-dev, g++-12-multilib and qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,4 +61,9 @@ for name in m32 cxx-m32; do
   grep -q "line_scan_plain" "$root/$name/build.ninja" || fail "$name did not choose the portable kernels"
   runs_example "$name" qemu-i386
 done
+# A benchmark build held to the AVX2 set is refused where the target is not x86-64.
+if CXX="g++ -m32" cmake -S . -B "$root/m32-avx2" -G Ninja -DPELKAVORSIN_TESTS=OFF -DPELKAVORSIN_KERNELS=avx2 \
+  >/dev/null 2>&1; then
+  fail "a 32-bit build held to the AVX2 set was configured"
+fi
 echo "build flags check clean"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/copy_model.h"
+#include "tests/test_support.h"
 
 namespace pelkavorsin {
 namespace {
@@ -250,9 +251,11 @@ TEST(LineScanTest, UsesTheWidestSetUnlessTold) {
   const auto kernelSets = scan::kernelsForThisMachine();
   const scan::Kernels& before = scan::activeKernels();
   EXPECT_EQ(&before, kernelSets.back());
-  scan::chooseKernels(*kernelSets.front());
-  EXPECT_EQ(&scan::activeKernels(), kernelSets.front());
-  scan::chooseKernels(before);
+  {
+    const testing::KernelsInUse inUse(*kernelSets.front());
+    EXPECT_EQ(&scan::activeKernels(), kernelSets.front());
+  }
+  EXPECT_EQ(&scan::activeKernels(), &before);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Helpers for the tests: temporary folders, file contents, and runs of the built program.
+// Helpers for the tests: temporary folders, file contents, the kernel set in use, and runs of the
+// built program.
 #pragma once
 
 #include <sys/types.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "textfile/line_scan.h"
 
 namespace pelkavorsin::testing {
 
@@ -20,6 +23,19 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Uses a kernel set while it lives, and the one in use before again when it ends, however the
+// test leaves its scope (a failed ASSERT returns early).
+class KernelsInUse {
+ public:
+  explicit KernelsInUse(const scan::Kernels& kernels) : before_(scan::activeKernels()) { scan::chooseKernels(kernels); }
+  ~KernelsInUse() { scan::chooseKernels(before_); }
+  KernelsInUse(const KernelsInUse&) = delete;
+  KernelsInUse& operator=(const KernelsInUse&) = delete;
+
+ private:
+  const scan::Kernels& before_;
 };
 
 void writeFile(const std::string& path, const std::string& bytes);

@@ -15,6 +15,7 @@
 namespace pelkavorsin {
 namespace {
 
+using testing::KernelsInUse;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -119,11 +120,10 @@ const ConversionCase kConversionCases[] = {
 // scans it. A buffer of 256 bytes or more expands LFs in place; smaller ones convert line by line,
 // so 255 and 256 are the two sides of that edge.
 TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
-  const scan::Kernels& active = scan::activeKernels();
   const std::size_t blocks[] = {1, 2, 3, 7, TextReader::kBlockSize};
   const std::size_t buffers[] = {1, 2, 3, 255, 256, 257, TextWriter::kBufferSize};
   for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
-    scan::chooseKernels(*kernels);
+    const KernelsInUse inUse(*kernels);
     for (const auto& c : kConversionCases) {
       for (std::size_t block : blocks) {
         for (std::size_t buffer : buffers) {
@@ -134,7 +134,6 @@ TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
       }
     }
   }
-  scan::chooseKernels(active);
 }
 
 // Log-like text: lines of 0 to 150 characters from a fixed seed, ended as lineEnd says.
@@ -178,9 +177,8 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
   };
   const std::uint64_t ranges[][2] = {{0, 1000}, {5, 40}, {150, 1}, {20, 370}, {399, 5}};
   const std::size_t kBlocks[] = {64, 100, 1001, 4096}, kBuffers[] = {256, 131072};
-  const scan::Kernels& active = scan::activeKernels();
   for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
-    scan::chooseKernels(*kernels);
+    const KernelsInUse inUse(*kernels);
     for (const auto& t : texts) {
       for (const int kind : {0, 1, 2}) {  // bytes, UTF-16LE, UTF-16BE
         std::string input;
@@ -216,7 +214,6 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
       }
     }
   }
-  scan::chooseKernels(active);
 }
 
 // Show that the line counts returned include a last line without LF and stop at the data's end.

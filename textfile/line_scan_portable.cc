@@ -1,10 +1,9 @@
-// The portable kernel set, and the choice of the set in use.
-#include "textfile/line_scan.h"
+// The portable kernel set: plain C++ that any processor runs, and that the compiler vectorises
+// where the target's baseline has vectors.
+#include "textfile/line_scan_portable.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "textfile/line_scan_wide.h"
 
 namespace pelkavorsin::scan {
 namespace {
@@ -212,8 +211,6 @@ constexpr Kernels kPortable = {"portable",
                                surveyPairedUnitsPortable,
                                expandPlainUnitsPortable};
 
-const Kernels* gChosen = nullptr;
-
 }  // namespace
 
 const Kernels& portableKernels() { return kPortable; }
@@ -235,18 +232,5 @@ bool crLfPairedUnitsFrom(const char* data, std::size_t units, UnitOrder order, b
   }
   return !afterCr;
 }
-
-std::vector<const Kernels*> kernelsForThisMachine() {
-  std::vector<const Kernels*> all = {&kPortable};
-  for (const Kernels* wide : wideKernelsForThisMachine()) all.push_back(wide);
-  return all;
-}
-
-const Kernels& activeKernels() {
-  if (gChosen == nullptr) gChosen = kernelsForThisMachine().back();
-  return *gChosen;
-}
-
-void chooseKernels(const Kernels& kernels) { gChosen = &kernels; }
 
 }  // namespace pelkavorsin::scan
