@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   std::printf("  %-34s%10.4f\n", "read alone", timeReading(path, runs, [](const char*, std::size_t) {}));
   std::vector<char> out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
   volatile std::uint64_t sink = 0;
-  for (const Kernels* kernels : pelkavorsin::scan::kernelsForThisMachine()) {
+  for (const Kernels* kernels : pelkavorsin::scan::everyKernelSet()) {
     // Each pass: the work of one set on one block; units count size / 2 (the block size is even).
     auto pass = [&](auto onBytes, auto onUnits) {
       return timeReading(path, runs, [&](const char* data, std::size_t size) {

@@ -1,6 +1,7 @@
-// Tests of the scanning kernels: every set this processor can run, the portable one included,
-// against plain models, at every length and alignment around the vector widths.
+// Tests of the scanning kernels: every set this processor can run, both forms of the portable one
+// included, against plain models, at every length and alignment around the vector widths.
 #include "textfile/line_scan.h"
+#include "textfile/line_scan_portable.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,10 @@ std::vector<std::string> texts() {
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += std::string(static_cast<std::size_t>(i % 97), 'l') + "\r\n";
   all.push_back(lines);
+  // Past the rounds after which the counters are summed (255 steps of up to 64 bytes): LFs in every
+  // byte, and a Ctrl-Z and a lone CR far into a block.
+  all.push_back(std::string(40000, '\n'));
+  all.push_back(lines + "\r" + lines + "\x1a" + lines);
   // Each random text once more without CR and Ctrl-Z (an LF file, which the one-pass expansion
   // converts to its end), and once more with every LF as CR LF (a CR LF file, paired).
   const std::size_t generated = all.size();
@@ -88,9 +93,10 @@ scan::Expansion plainModel(const std::string& text, std::string& expanded) {
 // Show that every kernel set surveys, counts and expands exactly as the models do, whatever the
 // length and the alignment of the data, in the one-pass forms as well.
 TEST(LineScanTest, EverySetAgreesWithTheModels) {
-  const auto kernelSets = scan::kernelsForThisMachine();
-  ASSERT_FALSE(kernelSets.empty());
-  EXPECT_STREQ(kernelSets.front()->name, "portable");
+  const auto kernelSets = scan::everyKernelSet();
+  ASSERT_GE(kernelSets.size(), 2u);
+  EXPECT_STREQ(kernelSets[0]->name, scan::portableKernels().name);
+  EXPECT_STRNE(kernelSets[0]->name, kernelSets[1]->name);
   for (const scan::Kernels* kernels : kernelSets) {
     SCOPED_TRACE(kernels->name);
     for (const std::string& text : texts()) {
@@ -161,6 +167,12 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
   for (int i = 0; i < 1500; ++i)
     lines += std::string(static_cast<std::size_t>(2 * (i % 41)), 'l') + std::string("\r\0\n\0", 4);
   unitTexts.push_back(lines);
+  // LF units in every place past the rounds after which the counters are summed, and a Ctrl-Z unit
+  // far into a block.
+  std::string feeds;
+  for (int i = 0; i < 40000; ++i) feeds += std::string("\n\0", 2);
+  unitTexts.push_back(feeds);
+  unitTexts.push_back(lines + std::string("\x1a\0", 2) + lines);
   // Each text once more without CR and Ctrl-Z units, and once more with every LF unit as CR LF
   // units, in the order the text is read in (below).
   const std::size_t generated = unitTexts.size();
@@ -178,7 +190,7 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
       unitTexts.push_back(paired);
     }
   }
-  for (const scan::Kernels* kernels : scan::kernelsForThisMachine()) {
+  for (const scan::Kernels* kernels : scan::everyKernelSet()) {
     for (bool big : {false, true}) {
       SCOPED_TRACE(::testing::Message() << kernels->name << (big ? " big-endian" : " little-endian"));
       const scan::UnitOrder order = scan::unitOrder(big);

@@ -94,6 +94,10 @@ struct Kernels {
 // Every set this processor can run, the portable one first, then wider ones.
 std::vector<const Kernels*> kernelsForThisMachine();
 
+// kernelsForThisMachine() and the portable set's other form (for tests, fuzzing and the benchmark,
+// which run every set this processor can).
+std::vector<const Kernels*> everyKernelSet();
+
 // The set in use: the widest one this processor can run, unless chooseKernels() said otherwise.
 const Kernels& activeKernels();
 

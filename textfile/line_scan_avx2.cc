@@ -130,21 +130,32 @@ PELKAVORSIN_AVX2 LineBytes countLineBytesAvx2(const char* data, std::size_t size
   return plus(total, portableKernels().countLineBytes(data + i, size - i));
 }
 
-// Stores the 32 bytes v, loaded from src, whole at out, then, for each LF in them (lfs), a CR in
-// its place and their rest again one byte further on. The rest is loaded from src, up to 63 bytes
-// on. Returns the end of what it wrote.
-PELKAVORSIN_AVX2 char* expandStepAvx2(const char* src, __m256i v, std::uint32_t lfs, char* out) {
+// Stores the 32 bytes v, loaded from src, whole at out, then, for each LF in them (lfs, a bit for
+// each byte where an LF begins), a CR of W bytes in its place and their rest again W bytes further
+// on. The rest is loaded from src, up to 63 bytes on. Returns the end of what it wrote.
+//
+// The first LF goes without a branch: with none, its place is the step's end, where the stores
+// land in what the next step writes over. A branch per LF, as this had before, was missed about
+// every other step of short lines: reading and converting 512 MiB of LF lines took 113 ms against
+// 40 ms for the read alone, and takes 78 ms against 41 ms so. The first two without a branch took
+// 84 ms: the stores cost more than the branch that a second LF in 32 bytes takes.
+template <std::size_t W>
+PELKAVORSIN_AVX2 char* expandStepAvx2(const char* src, __m256i v, std::uint32_t lfs, char* out,
+                                      std::uint16_t carriageReturn) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-  char* shifted = out;
-  while (lfs != 0) {
-    const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
-    lfs &= lfs - 1;
-    shifted[at] = '\r';
-    ++shifted;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
+  const auto first = static_cast<unsigned>(std::countr_zero(std::uint64_t{lfs} | std::uint64_t{1} << 32));
+  std::memcpy(out + first, &carriageReturn, W);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + first + W),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + first)));
+  out += W * static_cast<std::size_t>(lfs != 0);
+  for (lfs &= lfs - 1; lfs != 0; lfs &= lfs - 1) {
+    const auto at = static_cast<unsigned>(std::countr_zero(lfs));
+    std::memcpy(out + at, &carriageReturn, W);
+    out += W;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at)));
   }
-  return shifted + 32;
+  return out + 32;
 }
 
 // 32 bytes a step (expandStepAvx2), which loads from 64 bytes: the loop stops 64 bytes before the
@@ -156,7 +167,7 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t si
   for (; i + 64 <= size; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-    out = expandStepAvx2(src + i, v, lfs, out);
+    out = expandStepAvx2<1>(src + i, v, lfs, out, '\r');
   }
   return static_cast<std::size_t>(out - dst) + portableKernels().expandLineFeeds(src + i, size - i, out);
 }
@@ -174,7 +185,7 @@ PELKAVORSIN_AVX2 Expansion expandPlainTextAvx2(const char* src, std::size_t size
     if (!_mm256_testz_si256(stops, stops)) break;
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
     lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
-    out = expandStepAvx2(src + i, v, lfs, out);
+    out = expandStepAvx2<1>(src + i, v, lfs, out, '\r');
   }
   const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
@@ -290,23 +301,6 @@ PELKAVORSIN_AVX2 LineBytes countUnitLineBytesAvx2(const char* data, std::size_t 
   return plus(total, portableKernels().countUnitLineBytes(data + 2 * i, units - i, order));
 }
 
-// As expandStepAvx2 for 16 units, with a CR unit before each LF unit. lfs has two bits a unit;
-// each LF unit is taken at its first bit and both are cleared.
-PELKAVORSIN_AVX2 char* expandUnitStepAvx2(const char* src, __m256i v, std::uint32_t lfs, char* out,
-                                          std::uint16_t carriageReturn) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-  char* shifted = out;
-  while (lfs != 0) {
-    const unsigned at = static_cast<unsigned>(std::countr_zero(lfs));
-    lfs &= ~(3u << at);
-    std::memcpy(shifted + at, &carriageReturn, 2);
-    shifted += 2;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + at),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at)));
-  }
-  return shifted + 32;
-}
-
 // As expandLineFeedsAvx2, with a CR unit before each LF unit; the loop stops 32 units before the end.
 PELKAVORSIN_AVX2 std::size_t expandUnitLineFeedsAvx2(const char* src, std::size_t units, char* dst, UnitOrder order) {
   const __m256i lf = unitsOf(order.lineFeed);
@@ -315,7 +309,7 @@ PELKAVORSIN_AVX2 std::size_t expandUnitLineFeedsAvx2(const char* src, std::size_
   for (; i + 32 <= units; i += 16) {
     const __m256i v = loadUnits(src, i);
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, lf)));
-    out = expandUnitStepAvx2(src + 2 * i, v, lfs, out, order.carriageReturn);
+    out = expandStepAvx2<2>(src + 2 * i, v, lfs & 0x55555555u, out, order.carriageReturn);
   }
   return static_cast<std::size_t>(out - dst) +
          portableKernels().expandUnitLineFeeds(src + 2 * i, units - i, out, order);
@@ -333,7 +327,7 @@ PELKAVORSIN_AVX2 Expansion expandPlainUnitsAvx2(const char* src, std::size_t uni
     if (!_mm256_testz_si256(stops, stops)) break;
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, lf)));
     lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs)) / 2;
-    out = expandUnitStepAvx2(src + 2 * i, v, lfs, out, order.carriageReturn);
+    out = expandStepAvx2<2>(src + 2 * i, v, lfs & 0x55555555u, out, order.carriageReturn);
   }
   const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);

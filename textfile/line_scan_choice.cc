@@ -16,6 +16,13 @@ std::vector<const Kernels*> kernelsForThisMachine() {
   return all;
 }
 
+std::vector<const Kernels*> everyKernelSet() {
+  std::vector<const Kernels*> all = kernelsForThisMachine();
+  const Kernels* other = all.front() == &portableVectorKernels() ? &portableWordKernels() : &portableVectorKernels();
+  all.insert(all.begin() + 1, other);
+  return all;
+}
+
 const Kernels& activeKernels() {
   if (gChosen == nullptr) gChosen = kernelsForThisMachine().back();
   return *gChosen;

@@ -1,236 +1,515 @@
-// The portable kernel set: plain C++ that any processor runs, and that the compiler vectorises
-// where the target's baseline has vectors.
+// The portable kernel set: plain C++ that any processor runs. Its loops take a chunk of text at a
+// time, in one of two forms: the compiler's generic vectors of 16 bytes, which become the target's
+// baseline vector instructions (SSE2 on x86-64, NEON on arm64), or 64-bit words, which compare
+// eight bytes at once by carries, for targets without vectors (s390x as Debian builds it, 32-bit
+// x86 and ARM, riscv64). Both forms are built everywhere; line_scan_portable_vectors.cc or
+// line_scan_portable_words.cc says which one this target uses.
+//
+// Measured on 512 MiB of log lines in memory, in blocks of 128 KiB (x86-64 at -O2; the arm64 and
+// s390x programs under qemu-user on 64 MiB, which shows the instructions' count more than their
+// time): surveying a block (Ctrl-Z, CR and LFs) took 28 ms with two memchr and a count, 19 ms in
+// one pass of vectors, 64 ms in one pass of words; arm64 0.18, 0.028 and 0.12 s; s390x 0.47, 0.37
+// and 0.060 s.
 #include "textfile/line_scan_portable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace pelkavorsin::scan {
 namespace {
 
-// The counting loops keep kLanes 8-bit partial sums; kRounds rounds cannot overflow them. Plain
-// byte compares that the compiler vectorises with the target's baseline instructions.
-constexpr std::size_t kLanes = 32;
+using Word = std::uint64_t;
+
+// The characters that matter, each as the kernels compare it: a byte (width 1), or a 16-bit unit
+// (width 2) as a load of its two bytes gives it on this processor.
+struct Marks {
+  std::uint16_t lineFeed, carriageReturn, ctrlZ;
+};
+constexpr Marks kByteMarks = {'\n', '\r', 0x1A};
+Marks marksOf(UnitOrder order) { return {order.lineFeed, order.carriageReturn, order.ctrlZ}; }
+
+template <std::size_t W>
+std::uint16_t charAt(const char* data, std::size_t i) {
+  if constexpr (W == 1) {
+    return static_cast<unsigned char>(data[i]);
+  } else {
+    std::uint16_t unit;
+    std::memcpy(&unit, data + 2 * i, 2);
+    return unit;
+  }
+}
+
+template <std::size_t W>
+void putChar(char* out, std::uint16_t c) {
+  if constexpr (W == 1) {
+    *out = static_cast<char>(c);
+  } else {
+    std::memcpy(out, &c, 2);
+  }
+}
+
+// The top bit of each character of a word, and the bits below it.
+template <std::size_t W>
+constexpr Word kTops = W == 1 ? 0x8080808080808080u : 0x8000800080008000u;
+template <std::size_t W>
+constexpr Word kLows = ~kTops<W>;
+
+// A word of c, repeated in every character's place as it lies in memory.
+template <std::size_t W>
+Word repeated(std::uint16_t c) {
+  unsigned char bytes[8];
+  for (std::size_t i = 0; i < 8; i += W) putChar<W>(reinterpret_cast<char*>(bytes) + i, c);
+  Word word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+// The sum of the characters' counters in a word: 8-bit ones (width 1) or 16-bit ones (width 2).
+template <std::size_t W>
+std::uint64_t laneSum(Word counters) {
+  if constexpr (W == 1) {
+    const Word pairs = (counters & 0x00FF00FF00FF00FFu) + ((counters >> 8) & 0x00FF00FF00FF00FFu);
+    return (pairs * 0x0001000100010001u) >> 48;
+  } else {
+    const Word pairs = (counters & 0x0000FFFF0000FFFFu) + ((counters >> 16) & 0x0000FFFF0000FFFFu);
+    return (pairs & 0xFFFFFFFFu) + (pairs >> 32);
+  }
+}
+
+// The expansion finds LFs in words of flags in the order of little-endian memory whatever the
+// processor's: bit 8j + 7 set when a matching character begins at byte j.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+Word inLittleEndianOrder(Word word) {
+  if constexpr (kLittleEndian) return word;
+  word = ((word & 0x00FF00FF00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFu);
+  word = ((word & 0x0000FFFF0000FFFFu) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFu);
+  return (word << 32) | (word >> 32);
+}
+
+// A bit for each byte of a word of flags in that order, bit j for byte j: a flag's bit 8j + 7
+// moved down to 8j, and the eight gathered into the top byte by one multiplication.
+std::uint32_t gathered(Word flags) {
+  return static_cast<std::uint32_t>((((flags >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+}
+
+// Loads and stores of a chunk, at any alignment.
+template <class Chunk>
+struct ChunkMemory {
+  static constexpr std::size_t kBytes = sizeof(Chunk);
+
+  static Chunk load(const char* at) {
+    Chunk chunk;
+    std::memcpy(&chunk, at, kBytes);
+    return chunk;
+  }
+  static void store(char* at, Chunk chunk) { std::memcpy(at, &chunk, kBytes); }
+};
+
+// Chunks of 8 bytes in a 64-bit word. A character equals another when their XOR is zero, which
+// adding the low bits finds without a carry into the next character.
+struct WordForm : ChunkMemory<Word> {
+  using Chunk = Word;
+  template <std::size_t W>
+  static Chunk splat(std::uint16_t c) {
+    return repeated<W>(c);
+  }
+  // The top bit of each character of chunk that equals pattern's.
+  template <std::size_t W>
+  static Chunk matches(Chunk chunk, Chunk pattern) {
+    const Chunk x = chunk ^ pattern;
+    const Chunk low = x & kLows<W>;
+    return ~((low + kLows<W>) | x | kLows<W>);
+  }
+  static bool any(Chunk flags) { return flags != 0; }
+  // Adds 1 to the counter of each character that matches.
+  template <std::size_t W>
+  static void tally(Chunk& counters, Chunk flags) {
+    counters += flags >> (8 * W - 1);
+  }
+  template <std::size_t W>
+  static std::uint64_t total(Chunk counters) {
+    return laneSum<W>(counters);
+  }
+  // Bit j set where a matching character begins at byte j. In little-endian order a unit's top bit
+  // is the top bit of its first byte on a big-endian processor, of its second on a little-endian one.
+  template <std::size_t W>
+  static std::uint32_t bits(Chunk flags) {
+    Word word = inLittleEndianOrder(flags);
+    if constexpr (W == 2 && kLittleEndian) word >>= 8;
+    return gathered(word);
+  }
+};
+
+// Chunks of 16 bytes in the compiler's generic vectors. A compare gives all ones in each matching
+// character; subtracting it counts.
+typedef unsigned char ByteVector __attribute__((vector_size(16)));
+
+struct VectorForm : ChunkMemory<ByteVector> {
+  using Chunk = ByteVector;
+  typedef std::uint16_t Units __attribute__((vector_size(16)));
+  template <std::size_t W>
+  static Chunk splat(std::uint16_t c) {
+    if constexpr (W == 1) {
+      return Chunk{} + static_cast<unsigned char>(c);
+    } else {
+      return reinterpret_cast<Chunk>(Units{} + c);
+    }
+  }
+  template <std::size_t W>
+  static Chunk matches(Chunk chunk, Chunk pattern) {
+    if constexpr (W == 1) {
+      return reinterpret_cast<Chunk>(chunk == pattern);
+    } else {
+      return reinterpret_cast<Chunk>(reinterpret_cast<Units>(chunk) == reinterpret_cast<Units>(pattern));
+    }
+  }
+  static bool any(Chunk flags) {
+    Word words[2];
+    std::memcpy(words, &flags, kBytes);
+    return (words[0] | words[1]) != 0;
+  }
+  template <std::size_t W>
+  static void tally(Chunk& counters, Chunk flags) {
+    if constexpr (W == 1) {
+      counters -= flags;
+    } else {
+      counters = reinterpret_cast<Chunk>(reinterpret_cast<Units>(counters) - reinterpret_cast<Units>(flags));
+    }
+  }
+  template <std::size_t W>
+  static std::uint64_t total(Chunk counters) {
+    Word words[2];
+    std::memcpy(words, &counters, kBytes);
+    return laneSum<W>(words[0]) + laneSum<W>(words[1]);
+  }
+  template <std::size_t W>
+  static std::uint32_t bits(Chunk flags) {
+    // Each matching character's first byte keeps the weight of its place in its half; the eight
+    // distinct bits of a half then add up, by one multiplication, in its top byte.
+    constexpr Chunk kWeights = W == 1 ? Chunk{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}
+                                      : Chunk{1, 0, 4, 0, 16, 0, 64, 0, 1, 0, 4, 0, 16, 0, 64, 0};
+    Word words[2];
+    const Chunk weighed = flags & kWeights;
+    std::memcpy(words, &weighed, kBytes);
+    constexpr Word kSum = 0x0101010101010101u;
+    return static_cast<std::uint32_t>((words[0] * kSum) >> 56 | ((words[1] * kSum) >> 56) << 8);
+  }
+};
+
+// Counters of 8 bits take 255 rounds without overflowing; the 16-bit ones are summed as often.
 constexpr std::size_t kRounds = 255;
 
-std::uint64_t countLineFeedsPortable(const char* data, std::size_t size) {
-  std::uint64_t total = 0;
-  while (size > 0) {
-    std::size_t chunk = std::min(size, kRounds * kLanes);
-    std::size_t lanes = chunk / kLanes * kLanes;
-    unsigned char partial[kLanes] = {};
-    for (std::size_t i = 0; i < lanes; i += kLanes) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        partial[k] = static_cast<unsigned char>(partial[k] + (data[i + k] == '\n'));
-      }
+// The place of the first c in the chars [from, size), or size.
+template <class Form, std::size_t W>
+std::size_t findChar(const char* data, std::size_t from, std::size_t size, std::uint16_t c) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  const auto pattern = Form::template splat<W>(c);
+  std::size_t i = from;
+  while (size - i >= kPer && !Form::any(Form::template matches<W>(Form::load(data + W * i), pattern))) i += kPer;
+  while (i < size && charAt<W>(data, i) != c) ++i;
+  return i;
+}
+
+// The place of the first char that is a or b, or size.
+template <class Form, std::size_t W>
+std::size_t findEither(const char* data, std::size_t size, std::uint16_t a, std::uint16_t b) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  const auto patternA = Form::template splat<W>(a), patternB = Form::template splat<W>(b);
+  std::size_t i = 0;
+  for (; size - i >= 2 * kPer; i += 2 * kPer) {
+    const auto v = Form::load(data + W * i), w = Form::load(data + W * i + Form::kBytes);
+    if (Form::any(Form::template matches<W>(v, patternA) | Form::template matches<W>(v, patternB) |
+                  Form::template matches<W>(w, patternA) | Form::template matches<W>(w, patternB))) {
+      break;
     }
-    for (unsigned char p : partial) total += p;
-    for (std::size_t i = lanes; i < chunk; ++i) total += data[i] == '\n';
-    data += chunk;
-    size -= chunk;
   }
+  for (; i < size; ++i) {
+    const std::uint16_t c = charAt<W>(data, i);
+    if (c == a || c == b) break;
+  }
+  return i;
+}
+
+template <class Form, std::size_t W>
+std::uint64_t countChars(const char* data, std::size_t size, std::uint16_t c) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  const auto pattern = Form::template splat<W>(c);
+  std::uint64_t total = 0;
+  std::size_t i = 0;
+  // Two chunks a step, in two counters, so that the adds do not wait on each other.
+  while (size - i >= 2 * kPer) {
+    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
+    typename Form::Chunk a{}, b{};
+    for (std::size_t r = 0; r < rounds; ++r, i += 2 * kPer) {
+      const char* at = data + W * i;
+      Form::template tally<W>(a, Form::template matches<W>(Form::load(at), pattern));
+      Form::template tally<W>(b, Form::template matches<W>(Form::load(at + Form::kBytes), pattern));
+    }
+    total += Form::template total<W>(a) + Form::template total<W>(b);
+  }
+  for (; i < size; ++i) total += charAt<W>(data, i) == c;
   return total;
 }
 
-BlockSurvey surveyBlockPortable(const char* data, std::size_t size) {
-  const void* ctrlZ = std::memchr(data, 0x1A, size);
+// The survey of the chars [from, size) one at a time: from a round of chunks that holds a Ctrl-Z.
+template <class Form, std::size_t W>
+BlockSurvey surveyRest(const char* data, std::size_t from, std::size_t size, Marks marks) {
   BlockSurvey survey;
-  survey.textEnd = ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data) : size;
-  survey.hasCarriageReturn = std::memchr(data, '\r', survey.textEnd) != nullptr;
-  survey.lineFeeds = countLineFeedsPortable(data, survey.textEnd);
+  survey.textEnd = findChar<Form, W>(data, from, size, marks.ctrlZ);
+  survey.hasCarriageReturn = findChar<Form, W>(data, from, survey.textEnd, marks.carriageReturn) < survey.textEnd;
+  survey.lineFeeds = countChars<Form, W>(data + W * from, survey.textEnd - from, marks.lineFeed);
   return survey;
 }
 
-LineBytes countLineBytesPortable(const char* data, std::size_t size) {
-  LineBytes total;
-  if (size == 0) return total;
-  // A pair starts at one of the first size - 1 bytes; the last byte is counted on its own.
-  const char last = data[size - 1];
-  total.lineFeeds = last == '\n';
-  total.carriageReturns = last == '\r';
-  for (std::size_t starts = size - 1; starts > 0;) {
-    std::size_t chunk = std::min(starts, kRounds * kLanes);
-    std::size_t lanes = chunk / kLanes * kLanes;
-    unsigned char lf[kLanes] = {}, cr[kLanes] = {}, pairs[kLanes] = {};
-    for (std::size_t i = 0; i < lanes; i += kLanes) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        const bool isCr = data[i + k] == '\r';
-        lf[k] = static_cast<unsigned char>(lf[k] + (data[i + k] == '\n'));
-        cr[k] = static_cast<unsigned char>(cr[k] + isCr);
-        pairs[k] = static_cast<unsigned char>(pairs[k] + (isCr & (data[i + k + 1] == '\n')));
-      }
-    }
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      total.lineFeeds += lf[k];
-      total.carriageReturns += cr[k];
-      total.crLfPairs += pairs[k];
-    }
-    for (std::size_t i = lanes; i < chunk; ++i) {
-      total.lineFeeds += data[i] == '\n';
-      total.carriageReturns += data[i] == '\r';
-      total.crLfPairs += data[i] == '\r' && data[i + 1] == '\n';
-    }
-    data += chunk;
-    starts -= chunk;
-  }
-  return total;
-}
-
-// Writes [src, src + size) to dst with every LF as CR LF; adds the LFs to lineFeeds.
-std::size_t expandCounting(const char* src, std::size_t size, char* dst, std::uint64_t& lineFeeds) {
-  char* out = dst;
-  const char* end = src + size;
-  while (src < end) {
-    const char* lf = static_cast<const char*>(std::memchr(src, '\n', static_cast<std::size_t>(end - src)));
-    const char* runEnd = lf != nullptr ? lf : end;
-    std::memcpy(out, src, static_cast<std::size_t>(runEnd - src));
-    out += runEnd - src;
-    if (lf == nullptr) break;
-    *out++ = '\r';
-    *out++ = '\n';
-    ++lineFeeds;
-    src = lf + 1;
-  }
-  return static_cast<std::size_t>(out - dst);
-}
-
-std::size_t expandLineFeedsPortable(const char* src, std::size_t size, char* dst) {
+// Ctrl-Z, CR and LF in one pass, two chunks a step. A round of steps that holds a Ctrl-Z is
+// left to surveyRest().
+template <class Form, std::size_t W>
+BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
+             ctrlZ = Form::template splat<W>(marks.ctrlZ);
   std::uint64_t lineFeeds = 0;
-  return expandCounting(src, size, dst, lineFeeds);
-}
-
-BlockSurvey surveyPairedBlockPortable(const char* data, std::size_t size) {
-  BlockSurvey survey = surveyBlockPortable(data, size);
-  if (survey.hasCarriageReturn) {
-    const LineBytes bytes = countLineBytesPortable(data, survey.textEnd);
-    survey.crLfPaired = bytes.carriageReturns == survey.lineFeeds && bytes.crLfPairs == survey.lineFeeds;
-  } else {
-    survey.crLfPaired = survey.lineFeeds == 0;
+  bool hasCr = false;
+  std::size_t i = 0;
+  while (size - i >= 2 * kPer) {
+    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
+    typename Form::Chunk a{}, b{}, crs{}, ends{};
+    const char* at = data + W * i;
+    for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
+      const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
+      Form::template tally<W>(a, Form::template matches<W>(v, lf));
+      Form::template tally<W>(b, Form::template matches<W>(w, lf));
+      crs |= Form::template matches<W>(v, cr) | Form::template matches<W>(w, cr);
+      ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
+    }
+    if (Form::any(ends)) break;
+    hasCr = hasCr || Form::any(crs);
+    lineFeeds += Form::template total<W>(a) + Form::template total<W>(b);
+    i += rounds * 2 * kPer;
   }
+  BlockSurvey survey = surveyRest<Form, W>(data, i, size, marks);
+  survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
+  survey.lineFeeds += lineFeeds;
   return survey;
 }
 
-Expansion expandPlainTextPortable(const char* src, std::size_t size, char* dst) {
-  Expansion done;
-  done.taken = size;
-  for (const char stop : {'\r', '\x1A'}) {
-    const void* at = std::memchr(src, stop, done.taken);
-    if (at != nullptr) done.taken = static_cast<std::size_t>(static_cast<const char*>(at) - src);
+// Whether the chars [from, size) are in the file's form, a char at a time (see crLfPairedFrom()).
+template <std::size_t W>
+bool pairedFrom(const char* data, std::size_t from, std::size_t size, Marks marks, bool afterCr) {
+  for (std::size_t i = from; i < size; ++i) {
+    const std::uint16_t c = charAt<W>(data, i);
+    if ((c == marks.lineFeed) != afterCr) return false;
+    afterCr = c == marks.carriageReturn;
   }
-  done.written = expandCounting(src, done.taken, dst, done.lineFeeds);
-  return done;
+  return !afterCr;
 }
 
-// ---- 16-bit units, loaded one by one in the byte order of the host; the order's patterns make
-// the comparison right for either byte order of the file.
-
-std::uint16_t unitAt(const char* data, std::size_t i) {
-  std::uint16_t unit;
-  std::memcpy(&unit, data + 2 * i, 2);
-  return unit;
-}
-
-std::uint64_t countUnitLineFeedsPortable(const char* data, std::size_t units, UnitOrder order) {
-  std::uint64_t total = 0;
-  for (std::size_t i = 0; i < units; ++i) total += unitAt(data, i) == order.lineFeed;
-  return total;
-}
-
-BlockSurvey surveyUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
+// surveyChars() and the pairing in the same pass: the text is paired when each char is an LF
+// exactly where the char before it is a CR, so the chunk one char back is compared too. The
+// first char, which has none before it, is looked at on its own.
+template <class Form, std::size_t W>
+BlockSurvey surveyPairedChars(const char* data, std::size_t size, Marks marks) {
+  constexpr std::size_t kPer = Form::kBytes / W;
   BlockSurvey survey;
-  std::size_t end = 0;
-  while (end < units && unitAt(data, end) != order.ctrlZ) ++end;
-  survey.textEnd = end;
-  for (std::size_t i = 0; i < end && !survey.hasCarriageReturn; ++i) {
-    survey.hasCarriageReturn = unitAt(data, i) == order.carriageReturn;
+  if (size == 0 || charAt<W>(data, 0) == marks.ctrlZ) {
+    survey.crLfPaired = true;
+    return survey;
   }
-  survey.lineFeeds = countUnitLineFeedsPortable(data, end, order);
+  const std::uint16_t first = charAt<W>(data, 0);
+  bool paired = first != marks.lineFeed;
+  bool hasCr = first == marks.carriageReturn;
+  std::uint64_t lineFeeds = first == marks.lineFeed;
+  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
+             ctrlZ = Form::template splat<W>(marks.ctrlZ);
+  std::size_t i = 1;
+  while (size - i >= 2 * kPer) {
+    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
+    typename Form::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
+    const char* at = data + W * i;
+    for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
+      const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
+      const auto lfV = Form::template matches<W>(v, lf), lfW = Form::template matches<W>(w, lf);
+      const auto crV = Form::template matches<W>(v, cr), crW = Form::template matches<W>(w, cr);
+      const auto crBeforeV = Form::template matches<W>(Form::load(at - W), cr);
+      const auto crBeforeW = Form::template matches<W>(Form::load(at + Form::kBytes - W), cr);
+      Form::template tally<W>(a, lfV);
+      Form::template tally<W>(b, lfW);
+      crs |= crV | crW;
+      unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
+      ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
+    }
+    if (Form::any(ends)) break;
+    hasCr = hasCr || Form::any(crs);
+    paired = paired && !Form::any(unpaired);
+    lineFeeds += Form::template total<W>(a) + Form::template total<W>(b);
+    i += rounds * 2 * kPer;
+  }
+  survey = surveyRest<Form, W>(data, i, size, marks);
+  survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
+  survey.lineFeeds += lineFeeds;
+  const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
+  survey.crLfPaired = paired && pairedFrom<W>(data, i, survey.textEnd, marks, afterCr);
   return survey;
 }
 
-LineBytes countUnitLineBytesPortable(const char* data, std::size_t units, UnitOrder order) {
+// The LF and CR chars and CR LF pairs, a chunk a step, each compared with the chunk one char on.
+template <class Form, std::size_t W>
+LineBytes countLineChars(const char* data, std::size_t size, Marks marks) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn);
   LineBytes total;
-  for (std::size_t i = 0; i < units; ++i) {
-    const std::uint16_t unit = unitAt(data, i);
-    total.lineFeeds += unit == order.lineFeed;
-    total.carriageReturns += unit == order.carriageReturn;
-    total.crLfPairs += unit == order.carriageReturn && i + 1 < units && unitAt(data, i + 1) == order.lineFeed;
+  std::size_t i = 0;
+  while (size - i > kPer) {  // the chunk one char on ends within the data
+    const std::size_t rounds = std::min((size - i - 1) / kPer, kRounds);
+    typename Form::Chunk lfs{}, crs{}, pairs{};
+    for (std::size_t r = 0; r < rounds; ++r, i += kPer) {
+      const char* at = data + W * i;
+      const auto v = Form::load(at);
+      const auto isCr = Form::template matches<W>(v, cr);
+      Form::template tally<W>(lfs, Form::template matches<W>(v, lf));
+      Form::template tally<W>(crs, isCr);
+      Form::template tally<W>(pairs, isCr & Form::template matches<W>(Form::load(at + W), lf));
+    }
+    total.lineFeeds += Form::template total<W>(lfs);
+    total.carriageReturns += Form::template total<W>(crs);
+    total.crLfPairs += Form::template total<W>(pairs);
+  }
+  for (; i < size; ++i) {
+    const std::uint16_t c = charAt<W>(data, i);
+    total.lineFeeds += c == marks.lineFeed;
+    total.carriageReturns += c == marks.carriageReturn;
+    total.crLfPairs += c == marks.carriageReturn && i + 1 < size && charAt<W>(data, i + 1) == marks.lineFeed;
   }
   return total;
 }
 
-// Writes the units to dst with every LF unit as CR LF units; adds the LF units to lineFeeds.
-std::size_t expandUnitsCounting(const char* src, std::size_t units, char* dst, UnitOrder order,
-                                std::uint64_t& lineFeeds) {
+// Writes the chars to dst with every LF as CR LF, up to the first CR or Ctrl-Z when stopAtCr.
+// Each chunk is stored whole; the first LF in it takes a CR in its place and the chunk's rest
+// stored again one char on, at a place computed without a branch, since about every fourth chunk
+// of short lines holds one and a branch on it would be missed as often. Only a second LF in the
+// chunk, which few hold, takes a loop. Expanding 64 MiB of LF lines in memory (x86-64, vectors):
+// 10 to 12 ms so, 17 ms with a branch on each chunk's LFs, 17 ms with two chunks a step and the
+// first of their LFs without a branch; a test for CR and Ctrl-Z in each chunk took it to 29 ms,
+// the pass of its own (findEither) to 12 to 14.
+template <class Form, std::size_t W>
+Expansion expandChars(const char* src, std::size_t size, char* dst, Marks marks, bool stopAtCr) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  const auto lf = Form::template splat<W>(marks.lineFeed);
+  // Where a CR or Ctrl-Z stops the expansion is found first, in a pass of its own.
+  if (stopAtCr) size = findEither<Form, W>(src, size, marks.carriageReturn, marks.ctrlZ);
   char* out = dst;
-  for (std::size_t i = 0; i < units; ++i) {
-    const std::uint16_t unit = unitAt(src, i);
-    if (unit == order.lineFeed) {
-      std::memcpy(out, &order.carriageReturn, 2);
-      out += 2;
+  std::uint64_t lineFeeds = 0;
+  std::size_t i = 0;
+  // A step loads from up to two chunks on.
+  for (; size - i >= 2 * kPer; i += kPer) {
+    const char* at = src + W * i;
+    const auto v = Form::load(at);
+    Form::store(out, v);
+    std::uint32_t lfs = Form::template bits<W>(Form::template matches<W>(v, lf));
+    // The first LF's place: the chunk's end when there is none, and then both stores below land
+    // where the next chunk goes.
+    const auto first = static_cast<std::size_t>(std::countr_zero(lfs | std::uint32_t{1} << Form::kBytes));
+    putChar<W>(out + first, marks.carriageReturn);
+    Form::store(out + first + W, Form::load(at + first));
+    const std::size_t oneLf = lfs != 0;
+    out += W * oneLf;
+    lineFeeds += oneLf;
+    for (lfs &= lfs - 1; lfs != 0; lfs &= lfs - 1) {
+      const auto next = static_cast<std::size_t>(std::countr_zero(lfs));
+      putChar<W>(out + next, marks.carriageReturn);
+      out += W;
+      Form::store(out + next, Form::load(at + next));
       ++lineFeeds;
     }
-    std::memcpy(out, &unit, 2);
-    out += 2;
+    out += Form::kBytes;
   }
-  return static_cast<std::size_t>(out - dst);
-}
-
-std::size_t expandUnitLineFeedsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
-  std::uint64_t lineFeeds = 0;
-  return expandUnitsCounting(src, units, dst, order, lineFeeds);
-}
-
-BlockSurvey surveyPairedUnitsPortable(const char* data, std::size_t units, UnitOrder order) {
-  BlockSurvey survey = surveyUnitsPortable(data, units, order);
-  survey.crLfPaired = crLfPairedUnitsFrom(data, survey.textEnd, order, false);
-  return survey;
-}
-
-Expansion expandPlainUnitsPortable(const char* src, std::size_t units, char* dst, UnitOrder order) {
-  Expansion done;
-  while (done.taken < units && unitAt(src, done.taken) != order.carriageReturn &&
-         unitAt(src, done.taken) != order.ctrlZ) {
-    ++done.taken;
+  for (; i < size; ++i) {
+    const std::uint16_t c = charAt<W>(src, i);
+    if (c == marks.lineFeed) {
+      putChar<W>(out, marks.carriageReturn);
+      out += W;
+      ++lineFeeds;
+    }
+    putChar<W>(out, c);
+    out += W;
   }
-  done.written = expandUnitsCounting(src, done.taken, dst, order, done.lineFeeds);
-  return done;
+  return {i, static_cast<std::size_t>(out - dst), lineFeeds};
 }
 
-constexpr Kernels kPortable = {"portable",
-                               surveyBlockPortable,
-                               countLineFeedsPortable,
-                               countLineBytesPortable,
-                               expandLineFeedsPortable,
-                               surveyPairedBlockPortable,
-                               expandPlainTextPortable,
-                               surveyUnitsPortable,
-                               countUnitLineFeedsPortable,
-                               countUnitLineBytesPortable,
-                               expandUnitLineFeedsPortable,
-                               surveyPairedUnitsPortable,
-                               expandPlainUnitsPortable};
+// The set in one form.
+template <class Form>
+struct Portable {
+  static BlockSurvey surveyBlock(const char* data, std::size_t size) {
+    return surveyChars<Form, 1>(data, size, kByteMarks);
+  }
+  static std::uint64_t countLineFeeds(const char* data, std::size_t size) {
+    return countChars<Form, 1>(data, size, '\n');
+  }
+  static LineBytes countLineBytes(const char* data, std::size_t size) {
+    return countLineChars<Form, 1>(data, size, kByteMarks);
+  }
+  static std::size_t expandLineFeeds(const char* src, std::size_t size, char* dst) {
+    return expandChars<Form, 1>(src, size, dst, kByteMarks, false).written;
+  }
+  static BlockSurvey surveyPairedBlock(const char* data, std::size_t size) {
+    return surveyPairedChars<Form, 1>(data, size, kByteMarks);
+  }
+  static Expansion expandPlainText(const char* src, std::size_t size, char* dst) {
+    return expandChars<Form, 1>(src, size, dst, kByteMarks, true);
+  }
+  static BlockSurvey surveyUnits(const char* data, std::size_t units, UnitOrder order) {
+    return surveyChars<Form, 2>(data, units, marksOf(order));
+  }
+  static std::uint64_t countUnitLineFeeds(const char* data, std::size_t units, UnitOrder order) {
+    return countChars<Form, 2>(data, units, order.lineFeed);
+  }
+  static LineBytes countUnitLineBytes(const char* data, std::size_t units, UnitOrder order) {
+    return countLineChars<Form, 2>(data, units, marksOf(order));
+  }
+  static std::size_t expandUnitLineFeeds(const char* src, std::size_t units, char* dst, UnitOrder order) {
+    return expandChars<Form, 2>(src, units, dst, marksOf(order), false).written;
+  }
+  static BlockSurvey surveyPairedUnits(const char* data, std::size_t units, UnitOrder order) {
+    return surveyPairedChars<Form, 2>(data, units, marksOf(order));
+  }
+  static Expansion expandPlainUnits(const char* src, std::size_t units, char* dst, UnitOrder order) {
+    return expandChars<Form, 2>(src, units, dst, marksOf(order), true);
+  }
+
+  static constexpr Kernels named(const char* name) {
+    return {name,
+            surveyBlock,
+            countLineFeeds,
+            countLineBytes,
+            expandLineFeeds,
+            surveyPairedBlock,
+            expandPlainText,
+            surveyUnits,
+            countUnitLineFeeds,
+            countUnitLineBytes,
+            expandUnitLineFeeds,
+            surveyPairedUnits,
+            expandPlainUnits};
+  }
+};
+
+constexpr Kernels kVectors = Portable<VectorForm>::named("portable");
+constexpr Kernels kWords = Portable<WordForm>::named("portable-words");
 
 }  // namespace
 
-const Kernels& portableKernels() { return kPortable; }
+const Kernels& portableVectorKernels() { return kVectors; }
+
+const Kernels& portableWordKernels() { return kWords; }
 
 bool crLfPairedFrom(const char* data, std::size_t size, bool afterCr) {
-  for (std::size_t i = 0; i < size; ++i) {
-    const bool isLf = data[i] == '\n';
-    if (isLf != afterCr) return false;
-    afterCr = data[i] == '\r';
-  }
-  return !afterCr;
+  return pairedFrom<1>(data, 0, size, kByteMarks, afterCr);
 }
 
 bool crLfPairedUnitsFrom(const char* data, std::size_t units, UnitOrder order, bool afterCr) {
-  for (std::size_t i = 0; i < units; ++i) {
-    const std::uint16_t unit = unitAt(data, i);
-    if ((unit == order.lineFeed) != afterCr) return false;
-    afterCr = unit == order.carriageReturn;
-  }
-  return !afterCr;
+  return pairedFrom<2>(data, 0, units, marksOf(order), afterCr);
 }
 
 }  // namespace pelkavorsin::scan

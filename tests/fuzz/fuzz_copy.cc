@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   const std::string text =
       kMarks[(data[10] >> 4) % 3] + std::string(reinterpret_cast<const char*>(data) + kHeader, length - kHeader);
 
-  static const auto kernelSets = scan::kernelsForThisMachine();
+  static const auto kernelSets = scan::everyKernelSet();
   scan::chooseKernels(*kernelSets[(data[10] & 0x0F) % kernelSets.size()]);
 
   const int in = fuzz::memoryFile(text);
