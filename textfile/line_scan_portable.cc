@@ -263,30 +263,45 @@ BlockSurvey surveyRest(const char* data, std::size_t from, std::size_t size, Mar
   return survey;
 }
 
-// Ctrl-Z, CR and LF in one pass, two chunks a step. A round of steps that holds a Ctrl-Z is
-// left to surveyRest().
+// What one round of steps found.
+struct Round {
+  bool ctrlZ = false, carriageReturn = false;
+  std::uint64_t lineFeeds = 0;
+};
+
+// One round of `rounds` steps of two chunks from at: Ctrl-Z, LF, and CR when lookForCr.
+template <class Form, std::size_t W, bool lookForCr>
+Round surveyRound(const char* at, std::size_t rounds, Marks marks) {
+  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
+             ctrlZ = Form::template splat<W>(marks.ctrlZ);
+  typename Form::Chunk a{}, b{}, crs{}, ends{};
+  for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
+    const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
+    Form::template tally<W>(a, Form::template matches<W>(v, lf));
+    Form::template tally<W>(b, Form::template matches<W>(w, lf));
+    if constexpr (lookForCr) crs |= Form::template matches<W>(v, cr) | Form::template matches<W>(w, cr);
+    ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
+  }
+  return {Form::any(ends), Form::any(crs), Form::template total<W>(a) + Form::template total<W>(b)};
+}
+
+// Ctrl-Z, CR and LF in one pass, two chunks a step; once a round has found a CR, the rounds after
+// it look for Ctrl-Z and LF alone (a late range of a CR LF file took 7 % longer than with two
+// memchr and a count, which find the first CR at once, before they did). A round that holds a
+// Ctrl-Z is left to surveyRest().
 template <class Form, std::size_t W>
 BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
   constexpr std::size_t kPer = Form::kBytes / W;
-  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
-             ctrlZ = Form::template splat<W>(marks.ctrlZ);
   std::uint64_t lineFeeds = 0;
   bool hasCr = false;
   std::size_t i = 0;
   while (size - i >= 2 * kPer) {
     const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
-    typename Form::Chunk a{}, b{}, crs{}, ends{};
-    const char* at = data + W * i;
-    for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
-      const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
-      Form::template tally<W>(a, Form::template matches<W>(v, lf));
-      Form::template tally<W>(b, Form::template matches<W>(w, lf));
-      crs |= Form::template matches<W>(v, cr) | Form::template matches<W>(w, cr);
-      ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
-    }
-    if (Form::any(ends)) break;
-    hasCr = hasCr || Form::any(crs);
-    lineFeeds += Form::template total<W>(a) + Form::template total<W>(b);
+    const Round round = hasCr ? surveyRound<Form, W, false>(data + W * i, rounds, marks)
+                              : surveyRound<Form, W, true>(data + W * i, rounds, marks);
+    if (round.ctrlZ) break;
+    hasCr = hasCr || round.carriageReturn;
+    lineFeeds += round.lineFeeds;
     i += rounds * 2 * kPer;
   }
   BlockSurvey survey = surveyRest<Form, W>(data, i, size, marks);
