@@ -4,12 +4,20 @@
 # no blockquote anywhere (these docs use none, so one is a wrapped line that began with ">"),
 # every set-up command of the README inside a code block, and the test command exactly the line
 # that .ci/run runs.
+# Without cmark-gfm the check is skipped (status 77, which CTest reports as skipped), so that a
+# distribution may build the suite without it; with PELKAVORSIN_REQUIRE_DOCS_RENDER=1 (.ci/run
+# sets it) a missing cmark-gfm fails.
 #   tests/docs_render_check.sh [SOURCE_DIR]     (default: the folder above this script)
 set -euo pipefail
 . "$(dirname "$0")/../tools/lib.sh"
 fail_name="docs render check"
 cd "${1:-$pelkavorsin_top}"
-command -v cmark-gfm >/dev/null || fail "cmark-gfm is missing (tools/install-deps.sh --tests installs it)"
+if ! command -v cmark-gfm >/dev/null; then
+  [ "${PELKAVORSIN_REQUIRE_DOCS_RENDER:-}" != 1 ] ||
+    fail "cmark-gfm is missing (tools/install-deps.sh --tests installs it)"
+  echo "skipped: cmark-gfm is missing (tools/install-deps.sh --tests installs it)"
+  exit 77
+fi
 
 render() { cmark-gfm -e table -e autolink "$1"; }
 # The lines of code blocks in the rendered page, unescaped; the text of its first line follows
