@@ -4,6 +4,8 @@
 # 24.04 and later, whose packages have these names; installs nothing when all is there.
 #   tools/install-deps.sh            the program: g++, CMake and Ninja
 #   tools/install-deps.sh --tests    and the test suite: GoogleTest, cmark-gfm (the README check)
+#   tools/install-deps.sh --package  what tools/build_deb.sh needs for this machine's package:
+#                                    dpkg-dev, and file (CPack's dependency step)
 #   tools/install-deps.sh --release  what tools/release.sh needs: the aarch64 and MinGW-w64 cross
 #                                    compilers, groff, dpkg-dev and git, and the arm64
 #                                    architecture with its C and C++ libraries (for the arm64
@@ -14,6 +16,7 @@
 set -eu
 program="g++ cmake ninja-build"
 tests="libgtest-dev cmark-gfm"
+package="dpkg-dev file"
 release="g++-aarch64-linux-gnu g++-mingw-w64-x86-64-win32 groff dpkg-dev git file"
 arm64_libraries="libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64"
 ci="hyperfine dos2unix time python3 clang libclang-rt-14-dev clang-format clang-tidy cppcheck valgrind
@@ -22,10 +25,11 @@ packages=$program
 arm64=false
 case "${1:-}" in
   --tests) packages="$program $tests" ;;
+  --package) packages="$program $package" ;;
   --release) packages="$program $release $arm64_libraries" arm64=true ;;
   --ci) packages="$program $tests $release $ci $arm64_libraries" arm64=true ;;
   "") ;;
-  *) echo "usage: tools/install-deps.sh [--tests | --release | --ci]" >&2; exit 2 ;;
+  *) echo "usage: tools/install-deps.sh [--tests | --package | --release | --ci]" >&2; exit 2 ;;
 esac
 missing=
 for pkg in $packages; do
