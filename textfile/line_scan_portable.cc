@@ -263,53 +263,6 @@ BlockSurvey surveyRest(const char* data, std::size_t from, std::size_t size, Mar
   return survey;
 }
 
-// What one round of steps found.
-struct Round {
-  bool ctrlZ = false, carriageReturn = false;
-  std::uint64_t lineFeeds = 0;
-};
-
-// One round of `rounds` steps of two chunks from at: Ctrl-Z, LF, and CR when lookForCr.
-template <class Form, std::size_t W, bool lookForCr>
-Round surveyRound(const char* at, std::size_t rounds, Marks marks) {
-  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
-             ctrlZ = Form::template splat<W>(marks.ctrlZ);
-  typename Form::Chunk a{}, b{}, crs{}, ends{};
-  for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
-    const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
-    Form::template tally<W>(a, Form::template matches<W>(v, lf));
-    Form::template tally<W>(b, Form::template matches<W>(w, lf));
-    if constexpr (lookForCr) crs |= Form::template matches<W>(v, cr) | Form::template matches<W>(w, cr);
-    ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
-  }
-  return {Form::any(ends), Form::any(crs), Form::template total<W>(a) + Form::template total<W>(b)};
-}
-
-// Ctrl-Z, CR and LF in one pass, two chunks a step; once a round has found a CR, the rounds after
-// it look for Ctrl-Z and LF alone (a late range of a CR LF file took 7 % longer than with two
-// memchr and a count, which find the first CR at once, before they did). A round that holds a
-// Ctrl-Z is left to surveyRest().
-template <class Form, std::size_t W>
-BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  std::uint64_t lineFeeds = 0;
-  bool hasCr = false;
-  std::size_t i = 0;
-  while (size - i >= 2 * kPer) {
-    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
-    const Round round = hasCr ? surveyRound<Form, W, false>(data + W * i, rounds, marks)
-                              : surveyRound<Form, W, true>(data + W * i, rounds, marks);
-    if (round.ctrlZ) break;
-    hasCr = hasCr || round.carriageReturn;
-    lineFeeds += round.lineFeeds;
-    i += rounds * 2 * kPer;
-  }
-  BlockSurvey survey = surveyRest<Form, W>(data, i, size, marks);
-  survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
-  survey.lineFeeds += lineFeeds;
-  return survey;
-}
-
 // Whether the chars [from, size) are in the file's form, a char at a time (see crLfPairedFrom()).
 template <std::size_t W>
 bool pairedFrom(const char* data, std::size_t from, std::size_t size, Marks marks, bool afterCr) {
@@ -321,51 +274,78 @@ bool pairedFrom(const char* data, std::size_t from, std::size_t size, Marks mark
   return !afterCr;
 }
 
-// surveyChars() and the pairing in the same pass: the text is paired when each char is an LF
-// exactly where the char before it is a CR, so the chunk one char back is compared too. The
-// first char, which has none before it, is looked at on its own.
-template <class Form, std::size_t W>
-BlockSurvey surveyPairedChars(const char* data, std::size_t size, Marks marks) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  BlockSurvey survey;
-  if (size == 0 || charAt<W>(data, 0) == marks.ctrlZ) {
-    survey.crLfPaired = true;
-    return survey;
-  }
-  const std::uint16_t first = charAt<W>(data, 0);
-  bool paired = first != marks.lineFeed;
-  bool hasCr = first == marks.carriageReturn;
-  std::uint64_t lineFeeds = first == marks.lineFeed;
+// What one round of steps found.
+struct Round {
+  bool ctrlZ = false, carriageReturn = false, unpaired = false;
+  std::uint64_t lineFeeds = 0;
+};
+
+// One round of `rounds` steps of two chunks from at: Ctrl-Z, LF, CR when lookForCr, and with
+// checkPairing whether an LF stands anywhere but right after a CR or a CR anywhere but right
+// before an LF, for which the chunk one char back is compared too (at must not be the data's start).
+template <class Form, std::size_t W, bool lookForCr, bool checkPairing>
+Round surveyRound(const char* at, std::size_t rounds, Marks marks) {
   const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
              ctrlZ = Form::template splat<W>(marks.ctrlZ);
-  std::size_t i = 1;
-  while (size - i >= 2 * kPer) {
-    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
-    typename Form::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
-    const char* at = data + W * i;
-    for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
-      const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
-      const auto lfV = Form::template matches<W>(v, lf), lfW = Form::template matches<W>(w, lf);
-      const auto crV = Form::template matches<W>(v, cr), crW = Form::template matches<W>(w, cr);
+  typename Form::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
+  for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
+    const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
+    const auto lfV = Form::template matches<W>(v, lf), lfW = Form::template matches<W>(w, lf);
+    Form::template tally<W>(a, lfV);
+    Form::template tally<W>(b, lfW);
+    if constexpr (lookForCr) crs |= Form::template matches<W>(v, cr) | Form::template matches<W>(w, cr);
+    if constexpr (checkPairing) {
       const auto crBeforeV = Form::template matches<W>(Form::load(at - W), cr);
       const auto crBeforeW = Form::template matches<W>(Form::load(at + Form::kBytes - W), cr);
-      Form::template tally<W>(a, lfV);
-      Form::template tally<W>(b, lfW);
-      crs |= crV | crW;
       unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
-      ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
     }
-    if (Form::any(ends)) break;
-    hasCr = hasCr || Form::any(crs);
-    paired = paired && !Form::any(unpaired);
-    lineFeeds += Form::template total<W>(a) + Form::template total<W>(b);
+    ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
+  }
+  return {Form::any(ends), Form::any(crs), Form::any(unpaired),
+          Form::template total<W>(a) + Form::template total<W>(b)};
+}
+
+// Ctrl-Z, CR and LF in one pass, two chunks a step, and with `paired` whether the text is in the
+// file's form (BlockSurvey::crLfPaired), each char compared with the one before it; the first
+// char, which has none, is looked at on its own. Without the pairing, once a round has found a CR
+// the rounds after it look for Ctrl-Z and LF alone (a late range of a CR LF file took 7 % longer
+// than with two memchr and a count, which find the first CR at once, before they did). A round
+// that holds a Ctrl-Z is left to surveyRest().
+template <class Form, std::size_t W, bool paired>
+BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
+  constexpr std::size_t kPer = Form::kBytes / W;
+  std::uint64_t lineFeeds = 0;
+  bool hasCr = false, unpaired = false;
+  std::size_t i = 0;
+  if constexpr (paired) {
+    if (size == 0 || charAt<W>(data, 0) == marks.ctrlZ) {
+      BlockSurvey empty;
+      empty.crLfPaired = true;
+      return empty;
+    }
+    const std::uint16_t first = charAt<W>(data, 0);
+    unpaired = first == marks.lineFeed;
+    hasCr = first == marks.carriageReturn;
+    lineFeeds = first == marks.lineFeed;
+    i = 1;
+  }
+  while (size - i >= 2 * kPer) {
+    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
+    const Round round = paired || !hasCr ? surveyRound<Form, W, true, paired>(data + W * i, rounds, marks)
+                                         : surveyRound<Form, W, false, false>(data + W * i, rounds, marks);
+    if (round.ctrlZ) break;
+    hasCr = hasCr || round.carriageReturn;
+    unpaired = unpaired || round.unpaired;
+    lineFeeds += round.lineFeeds;
     i += rounds * 2 * kPer;
   }
-  survey = surveyRest<Form, W>(data, i, size, marks);
+  BlockSurvey survey = surveyRest<Form, W>(data, i, size, marks);
   survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
   survey.lineFeeds += lineFeeds;
-  const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
-  survey.crLfPaired = paired && pairedFrom<W>(data, i, survey.textEnd, marks, afterCr);
+  if constexpr (paired) {
+    const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
+    survey.crLfPaired = !unpaired && pairedFrom<W>(data, i, survey.textEnd, marks, afterCr);
+  }
   return survey;
 }
 
@@ -457,7 +437,7 @@ Expansion expandChars(const char* src, std::size_t size, char* dst, Marks marks,
 template <class Form>
 struct Portable {
   static BlockSurvey surveyBlock(const char* data, std::size_t size) {
-    return surveyChars<Form, 1>(data, size, kByteMarks);
+    return surveyChars<Form, 1, false>(data, size, kByteMarks);
   }
   static std::uint64_t countLineFeeds(const char* data, std::size_t size) {
     return countChars<Form, 1>(data, size, '\n');
@@ -469,13 +449,13 @@ struct Portable {
     return expandChars<Form, 1>(src, size, dst, kByteMarks, false).written;
   }
   static BlockSurvey surveyPairedBlock(const char* data, std::size_t size) {
-    return surveyPairedChars<Form, 1>(data, size, kByteMarks);
+    return surveyChars<Form, 1, true>(data, size, kByteMarks);
   }
   static Expansion expandPlainText(const char* src, std::size_t size, char* dst) {
     return expandChars<Form, 1>(src, size, dst, kByteMarks, true);
   }
   static BlockSurvey surveyUnits(const char* data, std::size_t units, UnitOrder order) {
-    return surveyChars<Form, 2>(data, units, marksOf(order));
+    return surveyChars<Form, 2, false>(data, units, marksOf(order));
   }
   static std::uint64_t countUnitLineFeeds(const char* data, std::size_t units, UnitOrder order) {
     return countChars<Form, 2>(data, units, order.lineFeed);
@@ -487,7 +467,7 @@ struct Portable {
     return expandChars<Form, 2>(src, units, dst, marksOf(order), false).written;
   }
   static BlockSurvey surveyPairedUnits(const char* data, std::size_t units, UnitOrder order) {
-    return surveyPairedChars<Form, 2>(data, units, marksOf(order));
+    return surveyChars<Form, 2, true>(data, units, marksOf(order));
   }
   static Expansion expandPlainUnits(const char* src, std::size_t units, char* dst, UnitOrder order) {
     return expandChars<Form, 2>(src, units, dst, marksOf(order), true);
