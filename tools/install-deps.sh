@@ -13,6 +13,8 @@
 #   tools/install-deps.sh --ci       everything .ci/run needs: all the above, and the checks'
 #                                    tools (clang, the linters, valgrind, lintian, qemu-user,
 #                                    Wine, the s390x and 32-bit compilers, the benchmark's peers)
+#   tools/install-deps.sh KIND --list   prints the packages of KIND, one a line, and installs
+#                                    nothing (tools/buildinfo.sh records their versions)
 set -eu
 program="g++ cmake ninja-build"
 tests="libgtest-dev cmark-gfm"
@@ -21,6 +23,10 @@ release="g++-aarch64-linux-gnu g++-mingw-w64-x86-64-win32 groff dpkg-dev git fil
 arm64_libraries="libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64"
 ci="hyperfine dos2unix time python3 clang libclang-rt-14-dev clang-format clang-tidy cppcheck valgrind
   lintian man-db qemu-user g++-12-multilib wine64 googletest g++-s390x-linux-gnu devscripts locales"
+usage() {
+  echo "usage: tools/install-deps.sh [--tests | --package | --release | --ci] [--list]" >&2
+  exit 2
+}
 packages=$program
 arm64=false
 case "${1:-}" in
@@ -29,7 +35,12 @@ case "${1:-}" in
   --release) packages="$program $release $arm64_libraries" arm64=true ;;
   --ci) packages="$program $tests $release $ci $arm64_libraries" arm64=true ;;
   "") ;;
-  *) echo "usage: tools/install-deps.sh [--tests | --package | --release | --ci]" >&2; exit 2 ;;
+  *) usage ;;
+esac
+case "${2:-}" in
+  --list) printf '%s\n' $packages; exit 0 ;;
+  "") ;;
+  *) usage ;;
 esac
 missing=
 for pkg in $packages; do

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Makes every release file in OUTDIR: the source archive of the committed tree, the fully static
 # Linux programs for x86-64 and aarch64 (static PIEs, hardened like the package's) in one archive
-# each, the Windows zip, the amd64 and arm64 Debian packages (tools/build_deb.sh), and SHA256SUMS
-# over them. Reproducible: every time stamp
-# is SOURCE_DATE_EPOCH, the date of doc/changelog's last entry unless the caller sets it; the
-# umask, time zone and locale are fixed here, and no build path reaches a file; so the same
-# sources give the same bytes, from a git checkout or from the source archive unpacked.
+# each, the Windows zip, the amd64 and arm64 Debian packages (tools/build_deb.sh), the record of
+# what built them (pelkavorsin-VERSION.buildinfo, tools/buildinfo.sh), and SHA256SUMS over them.
+# Reproducible: every time stamp is SOURCE_DATE_EPOCH, the date of doc/changelog's last entry
+# unless the caller sets it; the umask, time zone and locale are fixed here, and no build path,
+# user or owner reaches a file; so the same sources give the same bytes, from a git checkout or
+# from the source archive unpacked, whoever builds them.
 #   tools/release.sh [--dirty] OUTDIR
 # A tree with uncommitted changes is refused; --dirty makes the release anyway, without the
-# source archive, which could not match the programs. Outside git there is no source archive.
+# source archive, which could not match the programs. Outside git there is no source archive, and
+# the .buildinfo says "Source-Archive: none".
 # Needs what the builds need, which tools/install-deps.sh --release installs.
 set -euo pipefail
 dirty=false
@@ -27,15 +29,24 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(changelog_epoch)}
 export SOURCE_DATE_EPOCH
 version=$pelkavorsin_version
 
+# From git, the tree is the checkout's: a repository further up (the source archive unpacked inside
+# another checkout) is not this tree's. A checkout that git refuses to read (another user's,
+# "dubious ownership") stops the release, rather than leaving the source archive out unsaid.
 sources=none
-if git rev-parse --git-dir >/dev/null 2>&1; then
-  changes=$(git status --porcelain --untracked-files=no)
-  if [ -n "$changes" ] && ! $dirty; then
-    echo "release: uncommitted changes (commit them, or try with --dirty):" >&2
-    echo "$changes" >&2
-    exit 1
+if top=$(git rev-parse --show-toplevel 2>/dev/null); then
+  if [ "$top" = "$(pwd -P)" ]; then
+    changes=$(git status --porcelain --untracked-files=no)
+    if [ -n "$changes" ] && ! $dirty; then
+      echo "release: uncommitted changes (commit them, or try with --dirty):" >&2
+      echo "$changes" >&2
+      exit 1
+    fi
+    [ -n "$changes" ] || sources=git
   fi
-  [ -n "$changes" ] || sources=git
+elif [ -e .git ]; then
+  echo "release: git cannot read this checkout, and without it there is no source archive:" >&2
+  git rev-parse --show-toplevel >/dev/null || true
+  exit 1
 fi
 
 # The folders this script makes, and only they, are made anew: OUTDIR may lie among them.
@@ -77,7 +88,8 @@ for target in x86_64 aarch64; do
   archives+=("$name.tar.gz")
 done
 
-# The Windows zip; the linker dates the .exe's header SOURCE_DATE_EPOCH.
+# The Windows zip; the linker dates the .exe's header SOURCE_DATE_EPOCH, and cpack gives the
+# entries the owner root (cmake/zip_owner_root.cmake).
 cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build/win64" >/dev/null
 (cd "$build/win64" && cpack -G ZIP >/dev/null)
@@ -89,6 +101,12 @@ for arch in amd64 arm64; do
   cp "$deb" "$out/"
   archives+=("$(basename "$deb")")
 done
+
+# The record of the build, which names every file above; SHA256SUMS names it too.
+source_archive=none
+[ "$sources" != git ] || source_archive=pelkavorsin-$version.tar.gz
+tools/buildinfo.sh "$out" "$source_archive" "${archives[@]}" >"$out/pelkavorsin-$version.buildinfo"
+archives+=("pelkavorsin-$version.buildinfo")
 
 (cd "$out" && sha256sum -- "${archives[@]}" >SHA256SUMS)
 cat "$out/SHA256SUMS"
