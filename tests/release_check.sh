@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Makes the release three times with tools/release.sh and checks that every file comes out byte
 # for byte the same, varying what the reproducible-builds checks vary: a fresh clone; a second
-# clone whose path holds a blank, a few seconds later, under umask 002, TZ=Asia/Tokyo and LC_ALL=C;
-# and the source archive of the first, unpacked with no git, made into build-release/out inside
-# it (all but the source archive and SHA256SUMS, which need git). A time stamp, a mode or a build
-# path that leaks into a file shows here. Checks that a tree with uncommitted changes is refused.
-# Then checks the files of one release: exactly the expected ones, SHA256SUMS, each Linux archive
-# (one folder; a static PIE hardened like the package's program, checked with readelf and
-# objdump, run on the example, the aarch64 one under qemu; the manual page, the users' README,
-# whose links all resolve inside the archive, the changelog and the licence), the line
-# "pelkavorsin <version>" in every program, and the zip's texts, the .exe's version resource and
-# its manifest version.
+# clone, made and released by another user (when root runs the check) with its own HOME and no
+# groups, whose path holds a blank, a few seconds later, with one build job, under umask 002,
+# TZ=Asia/Tokyo and LC_ALL=C; and the source archive of the first, unpacked with no git, made into
+# build-release/out inside it (all but the source archive, which needs git; its .buildinfo names
+# none). A time stamp, a mode, an owner or a build path that leaks into a file shows here, and so
+# does a build folder outside the sources: tools/build_deb.sh run on one gives the release's
+# package. Checks that a tree with uncommitted changes is refused, and one that git will not read.
+# Then checks the files of one release: exactly the expected ones, SHA256SUMS, the .buildinfo
+# (every file's SHA256, the version of each package whose tools and libraries the builds use, no
+# path or host), each Linux archive (one folder; a static PIE hardened like the package's program,
+# checked with readelf and objdump, run on the example, the aarch64 one under qemu; the manual
+# page, the users' README, whose links all resolve inside the archive, the changelog and the
+# licence), the line "pelkavorsin <version>" in every program, and the zip's texts, the .exe's
+# version resource and its manifest version.
 # Run from a git checkout: it clones what is committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,39 +23,115 @@ fail_name="release check"
 version=$pelkavorsin_version
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+buildinfo=pelkavorsin-$version.buildinfo
 
 git clone --quiet . "$work/a/pelkavorsin"
-git clone --quiet . "$work/b/with blank/pelkavorsin-copy"
 (cd "$work/a/pelkavorsin" && umask 022 && tools/release.sh "$work/out-a")
+
+# The second builder: a user of its own when the check runs as root, which alone can take another
+# user's identity; the folder b and a HOME in it are that user's.
+mkdir -p "$work/b/home"
+builder=()
+if [ "$(id -u)" -eq 0 ]; then
+  builder=(setpriv --reuid=4242 --regid=4242 --clear-groups)
+  chown -R 4242:4242 "$work/b"
+else
+  echo "release check: the second release is this user's too: only root can take another user's identity"
+fi
+as_builder() { "${builder[@]}" env HOME="$work/b/home" "$@"; }
+# Another user's checkout, which git will not read for it, stops the release with git's reason.
+if ((${#builder[@]})); then
+  if (cd "$work/a/pelkavorsin" && as_builder tools/release.sh "$work/b/refused" >/dev/null 2>"$work/refused.txt"); then
+    fail "a release was made from a checkout that git cannot read"
+  fi
+  grep "git cannot read this checkout" "$work/refused.txt" >/dev/null && grep "dubious ownership" "$work/refused.txt" >/dev/null ||
+    fail "the release from another user's checkout did not say why it stopped: $(cat "$work/refused.txt")"
+fi
+as_builder git config --global --add safe.directory "$work/a/pelkavorsin/.git"
+as_builder git clone --quiet "$work/a/pelkavorsin" "$work/b/with blank/pelkavorsin-copy"
 sleep 3
-(cd "$work/b/with blank/pelkavorsin-copy" && umask 002 && TZ=Asia/Tokyo LC_ALL=C tools/release.sh "$work/out-b" >/dev/null)
+(cd "$work/b/with blank/pelkavorsin-copy" && umask 002 &&
+  TZ=Asia/Tokyo LC_ALL=C CMAKE_BUILD_PARALLEL_LEVEL=1 as_builder tools/release.sh "$work/b/out" >/dev/null)
+out_b=$work/b/out
 mkdir "$work/c"
 tar -C "$work/c" -xzf "$work/out-a/pelkavorsin-$version.tar.gz"
 (cd "$work/c/pelkavorsin-$version" && tools/release.sh build-release/out >/dev/null)
 out_c=$work/c/pelkavorsin-$version/build-release/out
+# The package built in a folder outside the sources.
+native=$(dpkg --print-architecture)
+outside=$(cd "$work/a/pelkavorsin" && tools/build_deb.sh "$work/elsewhere/deb")
+cmp "$outside" "$work/out-a/pelkavorsin_${version}_$native.deb" ||
+  fail "tools/build_deb.sh from a folder outside the sources gives another package than the release's"
 
 programs=$(printf '%s\n' "pelkavorsin-$version-aarch64-linux.tar.gz" "pelkavorsin-$version-win64.zip" \
   "pelkavorsin-$version-x86_64-linux.tar.gz" "pelkavorsin_${version}_amd64.deb" "pelkavorsin_${version}_arm64.deb")
-expected=$(printf '%s\n' $programs SHA256SUMS "pelkavorsin-$version.tar.gz" | LC_ALL=C sort)
-for out in "$work/out-a" "$work/out-b"; do
+expected=$(printf '%s\n' $programs $buildinfo SHA256SUMS "pelkavorsin-$version.tar.gz" | LC_ALL=C sort)
+for out in "$work/out-a" "$out_b"; do
   [ "$(cd "$out" && ls | LC_ALL=C sort)" = "$expected" ] ||
     fail "release $out holds $(ls "$out" | tr '\n' ' '), not the expected files"
 done
-[ "$(cd "$out_c" && ls | LC_ALL=C sort)" = "$(printf '%s\n' $programs SHA256SUMS | LC_ALL=C sort)" ] ||
+[ "$(cd "$out_c" && ls | LC_ALL=C sort)" = "$(printf '%s\n' $programs $buildinfo SHA256SUMS | LC_ALL=C sort)" ] ||
   fail "the release from the source archive holds $(ls "$out_c" | tr '\n' ' ')"
 # Every file that differs is named, the release files before SHA256SUMS, which differs with them.
 differ=""
-for f in $programs "pelkavorsin-$version.tar.gz" SHA256SUMS; do
-  cmp "$work/out-a/$f" "$work/out-b/$f" || differ+=" $f"
+for f in $programs "pelkavorsin-$version.tar.gz" $buildinfo SHA256SUMS; do
+  cmp "$work/out-a/$f" "$out_b/$f" || differ+=" $f"
 done
-[ -z "$differ" ] || fail "differ between two clones (path, umask, time zone, locale):$differ"
+[ -z "$differ" ] || fail "differ between two clones (user, path, time, jobs, umask, time zone, locale):$differ"
 for f in $programs; do
   cmp "$out_c/$f" "$work/out-a/$f" || differ+=" $f"
 done
+# Outside git the .buildinfo names no source archive, and is otherwise the same.
+sed -e '/^Source-Archive-SHA256: /d' -e 's/^Source-Archive: .*/Source-Archive: none/' \
+  -e "/ pelkavorsin-$version.tar.gz\$/d" "$work/out-a/$buildinfo" | cmp -s - "$out_c/$buildinfo" || differ+=" $buildinfo"
 [ -z "$differ" ] || fail "differ between the clone and the source archive:$differ"
 echo "release reproducible: the same bytes from two clones and from the source archive"
 (cd "$work/out-a" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 grep -q " pelkavorsin-$version.tar.gz\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS lacks the source archive"
+grep -q " $buildinfo\$" "$work/out-a/SHA256SUMS" || fail "SHA256SUMS lacks $buildinfo"
+
+# The .buildinfo: each release file with its SHA256 and size, the source archive's SHA256, the
+# date, the architecture, and the package (with the version installed) of every compiler, tool
+# and library that the builds use; no path and no host.
+info=$work/out-a/$buildinfo
+field() { sed -n "s/^$1: //p" "$info"; }
+[ "$(field Source-Archive-SHA256)" = "$(sha256sum <"$work/out-a/pelkavorsin-$version.tar.gz" | cut -d' ' -f1)" ] ||
+  fail "$buildinfo misstates the source archive's SHA256"
+[ "$(field Source-Date-Epoch)" = "$(changelog_epoch)" ] || fail "$buildinfo misstates SOURCE_DATE_EPOCH"
+[ "$(field Build-Architecture)" = "$native" ] || fail "$buildinfo misstates the build architecture"
+for f in $programs "pelkavorsin-$version.tar.gz"; do
+  grep -xF " $(sha256sum <"$work/out-a/$f" | cut -d' ' -f1) $(stat -c %s "$work/out-a/$f") $f" "$info" >/dev/null ||
+    fail "$buildinfo lacks or misstates $f"
+done
+packages=$(sed -n '/^Installed-Build-Depends:/,$p' "$info" | sed -e 1d -e 's/^ //' -e 's/,$//')
+! grep -v -E '^[a-z0-9][a-z0-9.+-]*(:[a-z0-9]+)? \(= [^ ()]+\)$' <<<"$packages" ||
+  fail "$buildinfo has other lines than 'package (= version)' among its packages"
+# The package of a file, as dpkg knows it (the merged /usr aside).
+package_of() {
+  local file
+  file=$(realpath "$1")
+  dpkg -S "$file" 2>/dev/null || dpkg -S "${file#/usr}" 2>/dev/null || fail "no package holds $file"
+}
+used="$(command -v g++ aarch64-linux-gnu-g++ x86_64-w64-mingw32-g++ ld aarch64-linux-gnu-ld x86_64-w64-mingw32-ld \
+  x86_64-w64-mingw32-windres cmake cpack ninja dpkg-shlibdeps groff gzip tar git perl file)
+  $(g++ -print-prog-name=cc1plus) $(g++ -print-file-name=libc.a) $(g++ -print-file-name=libstdc++.a)
+  $(aarch64-linux-gnu-g++ -print-prog-name=cc1plus) $(aarch64-linux-gnu-g++ -print-file-name=libc.a)
+  $(aarch64-linux-gnu-g++ -print-file-name=libstdc++.a) $(x86_64-w64-mingw32-g++ -print-file-name=libkernel32.a)
+  $(x86_64-w64-mingw32-g++ -print-file-name=libstdc++.a)"
+for file in $used; do
+  package=$(package_of "$file" | sed 's/: .*//')
+  name=${package%%:*}
+  [ "$name" = "$package" ] || [ "${package#*:}" = "$native" ] || name=$package
+  grep -xF "$name (= $(dpkg-query -W -f='${Version}' "$package"))" <<<"$packages" >/dev/null ||
+    fail "$buildinfo lacks $name, whose $file the release uses, at its installed version"
+done
+for pkg in $(tools/install-deps.sh --release --list) libarchive13; do
+  grep -E "^${pkg//+/\\+} " <<<"$packages" >/dev/null || fail "$buildinfo lacks $pkg"
+done
+! grep -F -e "$work" -e "$pelkavorsin_top" -e /tmp/ -e /root -e /home/ "$info" || fail "$buildinfo names a path"
+! grep -w -F -e "$(hostname)" "$info" || fail "$buildinfo names the host"
+echo "$buildinfo: $(wc -l <<<"$packages") packages with their versions, every file's SHA256"
 
 # A tree with uncommitted changes is refused before anything is built, naming them.
 echo "# changed" >>"$work/a/pelkavorsin/README.md"
