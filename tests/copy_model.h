@@ -82,26 +82,42 @@ inline std::u16string unitsOf(std::string_view bytes, bool bigEndian) {
   return units;
 }
 
-// The bytes that the copy of lines first..last of a file writes. A file that begins with a UTF-16
-// mark (FE FF, or FF FE not followed by 00 00) is UTF-16 text in the mark's byte order: it is
-// counted and converted unit by unit, a last odd byte is one more character of text (unless a
-// Ctrl-Z came before it), and the mark leads the copy when anything is written. Any other file
-// is bytes.
-inline std::string copyOfFile(std::string_view file, std::int64_t first, std::int64_t last) {
+// The form of a file: UTF-16 in a byte order when it begins with a UTF-16 mark (FE FF, or FF FE
+// not followed by 00 00), bytes otherwise.
+enum class FileForm { kBytes, kUtf16Le, kUtf16Be };
+inline FileForm formOf(std::string_view file) {
   const auto at = [&](std::size_t i) { return i < file.size() ? static_cast<unsigned char>(file[i]) : -1; };
-  const bool bigEndian = at(0) == 0xFE && at(1) == 0xFF;
-  const bool littleEndian = at(0) == 0xFF && at(1) == 0xFE && !(at(2) == 0 && at(3) == 0);
-  if (!bigEndian && !littleEndian) return copyOfLines(linesOf(std::string(file)), first, last);
+  if (at(0) == 0xFE && at(1) == 0xFF) return FileForm::kUtf16Be;
+  if (at(0) == 0xFF && at(1) == 0xFE && !(at(2) == 0 && at(3) == 0)) return FileForm::kUtf16Le;
+  return FileForm::kBytes;
+}
 
+// The lines of a file as the copy counts them, each as the file's bytes (without the mark, CRs
+// dropped). UTF-16 text is counted unit by unit, and a last odd byte is one more character of
+// text (unless a Ctrl-Z came before it): it joins the last line, or makes one of its own after an
+// LF.
+inline std::vector<std::string> linesOfFile(std::string_view file) {
+  const FileForm form = formOf(file);
+  if (form == FileForm::kBytes) return linesOf(std::string(file));
+  const bool bigEndian = form == FileForm::kUtf16Be;
   const std::string_view text = file.substr(2);
   const std::u16string units = unitsOf(text, bigEndian);
   std::vector<std::string> lines;
   for (const std::u16string& line : linesOf(units)) lines.push_back(utf16Bytes(line, bigEndian));
-  // The odd byte ends the text: it joins the last line, or makes one of its own after an LF.
   if (text.size() % 2 == 1 && units.find(u'\x1A') == std::u16string::npos) {
     if (lines.empty() || lines.back().ends_with(utf16Bytes(u"\n", bigEndian))) lines.emplace_back();
     lines.back() += text.back();
   }
+  return lines;
+}
+
+// The bytes that the copy of lines first..last of a file writes: the lines of linesOfFile(), each
+// LF as CR LF; in UTF-16 text led by the mark when anything is written.
+inline std::string copyOfFile(std::string_view file, std::int64_t first, std::int64_t last) {
+  const std::vector<std::string> lines = linesOfFile(file);
+  const FileForm form = formOf(file);
+  if (form == FileForm::kBytes) return copyOfLines(lines, first, last);
+  const bool bigEndian = form == FileForm::kUtf16Be;
   std::string out;
   for (std::int64_t number = std::max<std::int64_t>(first, 1);
        number <= std::min<std::int64_t>(last, static_cast<std::int64_t>(lines.size())); ++number) {

@@ -20,19 +20,28 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+// What copyThrough() made: the new file, and the lines that skipLines() and copyLines() returned.
+struct CopyResult {
+  std::string output;
+  std::uint64_t skipped = 0, copied = 0;
+};
+
 // Skips `skip` lines of input, copies the next `count` to a new file, and returns that file.
-std::string copyThrough(const std::string& input, std::uint64_t skip, std::uint64_t count, std::size_t blockSize,
-                        std::size_t bufferSize) {
+CopyResult copyThrough(const std::string& input, std::uint64_t skip, std::uint64_t count, std::size_t blockSize,
+                       std::size_t bufferSize) {
   TempDir dir;
   writeFile(dir / "in", input);
   TextReader reader(blockSize);
   EXPECT_EQ(reader.open(dir / "in"), 0);
   TextWriter writer(bufferSize);
   EXPECT_EQ(writer.create(dir / "out"), 0);
-  if (reader.skipLines(skip) == skip) reader.copyLines(count, writer);
+  CopyResult result;
+  result.skipped = reader.skipLines(skip);
+  if (result.skipped == skip) result.copied = reader.copyLines(count, writer);
   EXPECT_EQ(writer.close(), 0);
   EXPECT_EQ(reader.readError(), 0);
-  return readFile(dir / "out").value_or("<missing>");
+  result.output = readFile(dir / "out").value_or("<missing>");
+  return result;
 }
 
 struct ConversionCase {
@@ -101,6 +110,13 @@ const ConversionCase kConversionCases[] = {
     {"utf-16 odd last byte counts as a line", le({'a', kLf}) + "z", 2, 9, ""},
     {"utf-16 no line copied leaves no mark", le({'a', kLf, 'b', kLf}), 2, 9, ""},
     {"utf-16 only cr units in the range leave no mark", le({'a', kLf, kCr, kCr}), 1, 9, ""},
+    // A tail of CRs delivers no character: it is no line, whether skipped or copied.
+    {"a cr after the last lf is no line", "a\n\r", 0, 5, "a\r\n"},
+    {"crs after the last lf are no line", "a\n\r\r", 0, 5, "a\r\n"},
+    {"crs after the last lf, skipped", "a\n\r\r", 5, 1, ""},
+    {"a cr before more data", "a\n\rb", 0, 5, "a\r\nb"},
+    {"utf-16 cr units after the last lf are no line", le({'a', kLf, kCr, kCr}), 0, 5, le({'a', kCr, kLf})},
+    {"utf-16be a cr unit after the last lf is no line", be({'a', kLf, kCr}), 0, 5, be({'a', kCr, kLf})},
     // With reads of 1 or 2 bytes the 1A unit begins a read after a block of LFs without CR.
     {"utf-16 ctrl-z unit where a read begins leaves no mark", le({'a', kLf, 0x1A, 'b', kLf}), 1, 9, ""},
     {"utf-16 mark alone", le({}), 0, 9, ""},
@@ -117,8 +133,9 @@ const ConversionCase kConversionCases[] = {
 
 // Show that the reading and writing conversions and the line counting give the same bytes
 // whichever block and buffer sizes cut the data, down to a single byte, and whichever kernel set
-// scans it. A buffer of 256 bytes or more expands LFs in place; smaller ones convert line by line,
-// so 255 and 256 are the two sides of that edge.
+// scans it; and that skipLines() and copyLines() return the lines that the text holds. A buffer
+// of 256 bytes or more expands LFs in place; smaller ones convert line by line, so 255 and 256
+// are the two sides of that edge.
 TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
   const std::size_t blocks[] = {1, 2, 3, 7, TextReader::kBlockSize};
   const std::size_t buffers[] = {1, 2, 3, 255, 256, 257, TextWriter::kBufferSize};
@@ -129,7 +146,15 @@ TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
         for (std::size_t buffer : buffers) {
           SCOPED_TRACE(::testing::Message()
                        << c.name << " block " << block << " buffer " << buffer << " kernels " << kernels->name);
-          EXPECT_EQ(copyThrough(c.input, c.skip, c.count, block, buffer), c.expected);
+          const CopyResult result = copyThrough(c.input, c.skip, c.count, block, buffer);
+          EXPECT_EQ(result.output, c.expected);
+          // The counts of the file's lines: those passed over, then those of the range.
+          const std::vector<std::string> lines = model::linesOfFile(c.input);
+          EXPECT_EQ(result.skipped, std::min<std::uint64_t>(c.skip, lines.size()));
+          if (result.skipped == c.skip) {
+            const auto first = static_cast<std::int64_t>(c.skip + 1);
+            EXPECT_EQ(result.copied, model::countInRange(lines, first, first + static_cast<std::int64_t>(c.count) - 1));
+          }
         }
       }
     }
@@ -171,6 +196,8 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
       {"crlf file, crs doubled late", crLf + u"two\r\r\n" + moreCrLf},
       {"crlf file, ctrl-z after a cr", crLf + u"end\r\x1A\n" + moreCrLf},
       {"crlf file ending in a cr", crLf + u"last\r"},
+      {"lf file, crs after the last lf", lf + u"\r\r"},
+      {"crlf file, a cr after the last lf", crLf + u"\r"},
       {"crlf file, ctrl-z, then crs", crLf + u"end\x1A" + std::u16string(300, u'\r') + u"\nafter\r\n"},
       {"lf file turning crlf", lf + crLf},
       {"crlf file turning lf", crLf + lf},

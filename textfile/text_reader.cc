@@ -25,6 +25,7 @@ struct ByteText {
   const char* findLineFeed(const char* from, const char* end) const { return findByte(from, end, '\n'); }
   const char* findCarriageReturn(const char* from, const char* end) const { return findByte(from, end, '\r'); }
   bool isLineFeed(const char* at) const { return *at == '\n'; }
+  bool isCarriageReturn(const char* at) const { return *at == '\r'; }
   std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
     return kernels.countLineFeeds(from, static_cast<std::size_t>(end - from));
   }
@@ -48,6 +49,7 @@ struct UnitText {
     return findUnit(from, end, order.carriageReturn);
   }
   bool isLineFeed(const char* at) const { return isUnit(at, order.lineFeed); }
+  bool isCarriageReturn(const char* at) const { return isUnit(at, order.carriageReturn); }
   std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
     return kernels.countUnitLineFeeds(from, units(from, end), order);
   }
@@ -66,6 +68,15 @@ template <class Text>
 const char* afterLineFeeds(const Text& text, const char* from, const char* end, std::uint64_t count) {
   for (; count > 0; --count) from = text.findLineFeed(from, end) + Text::kWidth;
   return from;
+}
+
+// Whether a line is left unfinished once the text [from, end) is delivered: its last character
+// that is no CR (a CR is dropped, and delivers nothing) is no LF; as before (wasInLine) when it
+// holds CRs alone.
+template <class Text>
+bool endsInLine(const Text& text, const char* from, const char* end, bool wasInLine) {
+  while (end > from && text.isCarriageReturn(end - Text::kWidth)) end -= Text::kWidth;
+  return end > from ? !text.isLineFeed(end - Text::kWidth) : wasInLine;
 }
 
 }  // namespace
@@ -142,7 +153,7 @@ std::uint64_t TextReader::skipLinesIn(const Text& text, std::uint64_t count) {
     const std::uint64_t feeds = lineFeedsLeft(text);
     if (feeds < wanted) {
       skipped += feeds;
-      inLine = block().shape == BlockShape::kOddByte || !text.isLineFeed(block().end - Text::kWidth);
+      inLine = block().shape == BlockShape::kOddByte || endsInLine(text, next_, block().end, inLine);
       next_ = block().end;
     } else {
       next_ = afterLineFeeds(text, next_, block().end, wanted);
@@ -220,6 +231,7 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
       // Every CR stands right before an LF and every LF right after a CR.
       alreadyInFileForm = counts.carriageReturns == feeds && counts.crLfPairs == feeds;
     }
+    inLine = endsInLine(text, next_, stop, inLine);
     const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
     if (alreadyInFileForm) {
       // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
@@ -239,7 +251,6 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
       next_ = cr < stop ? cr + Text::kWidth : stop;
     }
     copied += feeds;
-    inLine = !text.isLineFeed(stop - Text::kWidth);
   }
   return copied;
 }
