@@ -11,6 +11,23 @@
 
 namespace pelkavorsin {
 
+namespace {
+
+// True when output writes the file that input reads (compared by what is open, not by name).
+// Only meaningful while both are open. Doubt answers true.
+bool writesFileOf(const TextWriter& output, const TextReader& input) {
+  return output.fd() >= 0 && input.fd() >= 0 && sys::sameOpenFile(output.fd(), input.fd());
+}
+
+// True when the two streams write one regular file (compared by what is open, as for standard
+// output redirected into the output file). Doubt answers false: a stream that cannot be examined
+// writes into no file.
+bool shareFile(const TextWriter& a, const TextWriter& b) {
+  return a.fd() >= 0 && b.fd() >= 0 && sys::sameRegularFile(a.fd(), b.fd());
+}
+
+}  // namespace
+
 void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile) {
   const std::int64_t last = letzteZeile;
   if (last <= 0) return;
@@ -44,7 +61,7 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
   // The names were compared before anything was opened; what decides is whether the files now
   // open are one, so that a name changed in between, or one that could not be looked up, never
   // lets the input be emptied.
-  if (output.writesFileOf(input)) {
+  if (writesFileOf(output, input)) {
     output.close();
     const int status = refuseSameFile(console);
     input.close();
@@ -52,7 +69,7 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
   }
   // Standard output redirected into the output file (> out.txt, >> log.txt, /dev/stdout): the
   // messages would go over the copy, and emptying the file would lose what the shell appends to.
-  if (output.sharesFileWith(console)) {
+  if (shareFile(output, console)) {
     output.close();
     console.writeText(msg::withName(msg::kOutputIsStandardOutput, request.outputfile));
     input.close();
@@ -60,7 +77,7 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
   }
   // Standard error only ever says that standard output failed; in the output file that line
   // would stand over the copied lines, so it is left out.
-  if (output.sharesFileWith(errors)) errors.close();
+  if (shareFile(output, errors)) errors.close();
   if (output.truncate() != 0) {
     output.close();
     console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cassert>
 #include <cerrno>
 
 #include "tests/copy_model.h"
@@ -370,6 +371,25 @@ TEST(TextStreamsTest, BufferingHandsBytesOnWhenDue) {
 
 // Show that a copy to a terminal hands on each line as it ends, byte or UTF-16 text, whatever its
 // line ends, and that the mark of UTF-16 text goes with the first line. Each write arrives as a
+// True where the program's assertions are compiled in (the sanitizer build).
+bool assertionsOn() {
+  bool on = false;
+  assert((on = true));
+  return on;
+}
+
+// Show that a byte order mark set between reserve() and commit(), which would land inside the
+// text, stops a build with assertions.
+TEST(TextStreamsDeathTest, LeadBetweenReserveAndCommitIsRefused) {
+  if (!assertionsOn()) GTEST_SKIP() << "assertions are off in this build";
+  TempDir dir;
+  TextWriter writer;
+  ASSERT_EQ(writer.create(dir / "out"), 0);
+  ASSERT_TRUE(writer.takesConversions());
+  writer.reserve();
+  EXPECT_DEATH(writer.leadWith("\xff\xfe"), "reserved_");
+}
+
 // packet of its own.
 TEST(TextStreamsTest, TerminalGetsTheLinesAsTheyCome) {
   const struct {
@@ -378,6 +398,7 @@ TEST(TextStreamsTest, TerminalGetsTheLinesAsTheyCome) {
     std::vector<std::string> writes;
   } cases[] = {
       {"crlf bytes", "a\r\nb\r\nc\r\n", {"a\r\n", "b\r\n", "c\r\n"}},
+      {"lf bytes, a cr dropped", "a\nb\rb\nc\n", {"a\r\n", "bb\r\n", "c\r\n"}},
       {"utf-16 lf units",
        le({'a', kLf, 'b', kLf, 'c', kLf}),
        {le({'a', kCr, kLf}), utf16(false, {'b', kCr, kLf}, false), utf16(false, {'c', kCr, kLf}, false)}},
@@ -404,23 +425,6 @@ TEST(TextStreamsTest, TerminalGetsTheLinesAsTheyCome) {
     ::close(fds[0]);
     EXPECT_EQ(writes, c.writes);
   }
-}
-
-// Show that a terminal gets every CR at once and every LF as CR LF, and nothing else.
-TEST(TextStreamsTest, LineBufferingWritesCrAndLineEnds) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  TextWriter line(64);
-  line.attach(fds[1], Buffering::kLine);
-  line.writeText("ab\rcd\rx\ny");
-  char seen[32] = {};
-  ASSERT_EQ(::read(fds[0], seen, sizeof seen), 9);
-  EXPECT_EQ(std::string(seen, 9), "ab\rcd\rx\r\n");
-  line.close();
-  ASSERT_EQ(::read(fds[0], seen, sizeof seen), 1);
-  EXPECT_EQ(seen[0], 'y');
-  ::close(fds[0]);
-  ::close(fds[1]);
 }
 
 }  // namespace

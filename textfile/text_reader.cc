@@ -1,67 +1,19 @@
 // TextReader: block-wise reading of text files, with the CR and Ctrl-Z conversions, of bytes or
 // of UTF-16 units.
+#include "textfile/text_reader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/file_system.h"
 #include "textfile/line_scan.h"
-#include "textfile/stream_support.h"
-#include "textfile/text_streams.h"
+#include "textfile/text_chars.h"
+#include "textfile/text_writer.h"
 
 namespace pelkavorsin {
 
-using streams::findByte;
-using streams::findUnit;
-using streams::isUnit;
-
 namespace {
-
-// The characters of the text as the one course over lines sees them: bytes, found with memchr,
-// or UTF-16 units in the text's byte order; each with its kernels and its way into a writer.
-struct ByteText {
-  static constexpr std::size_t kWidth = 1;  // bytes a character
-
-  const char* findLineFeed(const char* from, const char* end) const { return findByte(from, end, '\n'); }
-  const char* findCarriageReturn(const char* from, const char* end) const { return findByte(from, end, '\r'); }
-  bool isLineFeed(const char* at) const { return *at == '\n'; }
-  bool isCarriageReturn(const char* at) const { return *at == '\r'; }
-  std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
-    return kernels.countLineFeeds(from, static_cast<std::size_t>(end - from));
-  }
-  scan::LineBytes countLineBytes(const scan::Kernels& kernels, const char* from, const char* end) const {
-    return kernels.countLineBytes(from, static_cast<std::size_t>(end - from));
-  }
-  scan::Expansion expandPlain(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
-    return kernels.expandPlainText(from, count, to);
-  }
-  void write(TextWriter& out, std::string_view text) const { out.writeText(text); }
-  void writeFileForm(TextWriter& out, std::string_view text) const { out.writeFileText(text); }
-};
-
-struct UnitText {
-  static constexpr std::size_t kWidth = 2;
-  scan::UnitOrder order;
-
-  static std::size_t units(const char* from, const char* end) { return static_cast<std::size_t>(end - from) / 2; }
-  const char* findLineFeed(const char* from, const char* end) const { return findUnit(from, end, order.lineFeed); }
-  const char* findCarriageReturn(const char* from, const char* end) const {
-    return findUnit(from, end, order.carriageReturn);
-  }
-  bool isLineFeed(const char* at) const { return isUnit(at, order.lineFeed); }
-  bool isCarriageReturn(const char* at) const { return isUnit(at, order.carriageReturn); }
-  std::uint64_t countLineFeeds(const scan::Kernels& kernels, const char* from, const char* end) const {
-    return kernels.countUnitLineFeeds(from, units(from, end), order);
-  }
-  scan::LineBytes countLineBytes(const scan::Kernels& kernels, const char* from, const char* end) const {
-    return kernels.countUnitLineBytes(from, units(from, end), order);
-  }
-  scan::Expansion expandPlain(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
-    return kernels.expandPlainUnits(from, count, to, order);
-  }
-  void write(TextWriter& out, std::string_view text) const { out.writeUnits(text, order); }
-  void writeFileForm(TextWriter& out, std::string_view text) const { out.writeFileUnits(text, order); }
-};
 
 // The position just past the count-th LF in [from, end); the text there must hold that many.
 template <class Text>
@@ -126,7 +78,7 @@ bool TextReader::refill(Survey survey) {
 Survey TextReader::surveyForCopy(TextWriter& out) const {
   const Block& block = source_.block();
   if (block.shape == BlockShape::kCrLfPaired || block.shape == BlockShape::kMixed) return Survey::kPaired;
-  return block.lineFeeds > 0 && !out.reserve().empty() ? Survey::kNone : Survey::kPlain;
+  return block.lineFeeds > 0 && out.takesConversions() ? Survey::kNone : Survey::kPlain;
 }
 
 template <class Text>
@@ -193,7 +145,7 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
       continue;
     }
     if (block().shape == BlockShape::kOddByte) {
-      out.writeFileText(std::string_view(next_, 1));
+      out.writeInFileForm(ByteText{}, std::string_view(next_, 1));
       next_ = block().end;
       inLine = true;
       continue;
@@ -238,16 +190,16 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
       // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
       // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
       // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
-      text.writeFileForm(out, segment);
+      out.writeInFileForm(text, segment);
       next_ = stop;
     } else if (!hasCr) {
-      text.write(out, segment);
+      out.writeConverted(text, segment);
       next_ = stop;
     }
     // Otherwise each run between CRs, its LFs written as CR LF (on a terminal, line by line).
     while (next_ < stop) {
       const char* cr = text.findCarriageReturn(next_, stop);
-      text.write(out, std::string_view(next_, static_cast<std::size_t>(cr - next_)));
+      out.writeConverted(text, std::string_view(next_, static_cast<std::size_t>(cr - next_)));
       next_ = cr < stop ? cr + Text::kWidth : stop;
     }
     copied += feeds;
@@ -261,11 +213,12 @@ void TextReader::copyPlainBlock(const Text& text, std::uint64_t count, TextWrite
   constexpr std::size_t kWidth = Text::kWidth;
   const scan::Kernels& kernels = scan::activeKernels();
   std::uint64_t lineFeeds = 0;
-  for (std::span<char> room; next_ < block().end && !(room = out.reserve()).empty();) {
+  while (next_ < block().end && out.takesConversions()) {
+    const std::span<char> room = out.reserve();
     // Half the room in characters: every character might be an LF.
     const std::size_t take =
         std::min(static_cast<std::size_t>(block().end - next_) / kWidth, room.size() / (2 * kWidth));
-    const scan::Expansion done = text.expandPlain(kernels, next_, take, room.data());
+    const scan::Expansion done = text.expandUpToCr(kernels, next_, take, room.data());
     const char* taken = next_ + kWidth * done.taken;
     const std::uint64_t wanted = count - copied;
     if (done.lineFeeds >= wanted) {

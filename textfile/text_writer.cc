@@ -1,19 +1,21 @@
 // TextWriter: block-wise or line-wise writing of text files, each LF written as CR LF, for bytes
-// or UTF-16 units.
+// or UTF-16 units: one course for text that is converted, one for text already in the file's
+// form, each over the characters of text_chars.h.
+#include "textfile/text_writer.h"
+
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/file_system.h"
 #include "textfile/line_scan.h"
 #include "textfile/stream_support.h"
-#include "textfile/text_streams.h"
+#include "textfile/text_chars.h"
 
 namespace pelkavorsin {
 
 using streams::alignedAfter;
-using streams::findByte;
-using streams::findUnit;
 using streams::kAlignment;
 
 // 128 KiB, as TextReader::kBlockSize; the measurement is given there.
@@ -25,7 +27,6 @@ const std::size_t TextWriter::kBufferSize = std::size_t{128} * 1024;
 // the room of one capacity, converting the blocks of an LF file took 9 pieces a block, and reading
 // and converting 1 GiB 10 ms more.) A buffer smaller than kExpandMinimum (as the tests use)
 // converts line by line instead.
-constexpr std::size_t kExpandMinimum = 256;
 
 TextWriter::TextWriter(std::size_t bufferSize)
     : buffer_(new char[2 * std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack + kAlignment]),
@@ -51,14 +52,6 @@ int TextWriter::create(const std::string& name) {
   return error;
 }
 
-bool TextWriter::writesFileOf(const TextReader& reader) const {
-  return fd_ >= 0 && reader.fd() >= 0 && sys::sameOpenFile(fd_, reader.fd());
-}
-
-bool TextWriter::sharesFileWith(const TextWriter& other) const {
-  return fd_ >= 0 && other.fd_ >= 0 && sys::sameRegularFile(fd_, other.fd_);
-}
-
 void TextWriter::attach(int fd, Buffering buffering, WriteFunction write) {
   fd_ = fd;
   ownsFd_ = false;
@@ -67,6 +60,7 @@ void TextWriter::attach(int fd, Buffering buffering, WriteFunction write) {
   used_ = 0;
   writeError_ = 0;
   leadSize_ = 0;
+  reserved_ = false;
 }
 
 void TextWriter::put(const char* data, std::size_t size) {
@@ -91,41 +85,73 @@ void TextWriter::put(const char* data, std::size_t size) {
   used_ += size;
 }
 
-void TextWriter::writeText(std::string_view text) {
-  if (!reserve().empty()) {
-    writeExpanded(text);
+template <class Text>
+void TextWriter::writeConverted(const Text& text, std::string_view chars) {
+  if (takesConversions()) {
+    expandInto(text, chars);
     return;
   }
-  static constexpr char kLineEnd[] = {'\r', '\n'};
-  const char* from = text.data();
-  const char* end = from + text.size();
+  char lineEnd[2 * Text::kWidth];
+  text.lineEnd(lineEnd);
+  const char* from = chars.data();
+  const char* end = from + chars.size();
   while (from < end) {
-    const char* lf = findByte(from, end, '\n');
-    if (buffering_ == Buffering::kLine) {
-      // A terminal shows every CR as soon as it is written.
-      for (const char* cr; (cr = findByte(from, lf, '\r')) < lf;) {
-        put(from, static_cast<std::size_t>(cr + 1 - from));
-        flush();
-        from = cr + 1;
-      }
-    }
+    const char* lf = text.findLineFeed(from, end);
     put(from, static_cast<std::size_t>(lf - from));
     if (lf == end) break;
-    put(kLineEnd, sizeof kLineEnd);
+    put(lineEnd, sizeof lineEnd);
     if (buffering_ == Buffering::kLine) flush();
-    from = lf + 1;
+    from = lf + Text::kWidth;
   }
   if (buffering_ == Buffering::kNone) flush();
 }
 
+template <class Text>
+void TextWriter::expandInto(const Text& text, std::string_view chars) {
+  const scan::Kernels& kernels = scan::activeKernels();
+  while (chars.size() >= Text::kWidth && takesConversions()) {
+    const std::span<char> room = reserve();
+    // Half the room in characters: every character might be an LF.
+    const std::size_t take = std::min(chars.size() / Text::kWidth, room.size() / (2 * Text::kWidth));
+    commit(text.expandLineFeeds(kernels, chars.data(), take, room.data()));
+    chars.remove_prefix(Text::kWidth * take);
+  }
+}
+
+template <class Text>
+void TextWriter::writeInFileForm(const Text& text, std::string_view chars) {
+  if (buffering_ == Buffering::kBlock) {
+    put(chars.data(), chars.size());
+    return;
+  }
+  // One line at a time.
+  const char* end = chars.data() + chars.size();
+  for (const char* from = chars.data(); from < end;) {
+    const char* lf = text.findLineFeed(from, end);
+    const char* next = lf < end ? lf + Text::kWidth : end;
+    put(from, static_cast<std::size_t>(next - from));
+    if (buffering_ == Buffering::kLine && lf < end) flush();
+    from = next;
+  }
+  if (buffering_ == Buffering::kNone) flush();
+}
+
+template void TextWriter::writeConverted(const ByteText&, std::string_view);
+template void TextWriter::writeConverted(const UnitText&, std::string_view);
+template void TextWriter::writeInFileForm(const ByteText&, std::string_view);
+template void TextWriter::writeInFileForm(const UnitText&, std::string_view);
+
 std::span<char> TextWriter::reserve() {
-  if (buffering_ != Buffering::kBlock || capacity_ < kExpandMinimum || writeError_ != 0 || fd_ < 0) return {};
+  assert(takesConversions() && !reserved_);
+  reserved_ = true;
   // Past the room kept for the bytes of leadWith(), which a commit of any text puts before it. The
   // buffer holds at most its capacity between writes.
   return {data_ + used_ + leadSize_, 2 * capacity_ - used_ - leadSize_};
 }
 
 void TextWriter::commit(std::size_t size) {
+  assert(reserved_);
+  reserved_ = false;
   if (size > 0 && leadSize_ > 0) {
     std::memcpy(data_ + used_, lead_, leadSize_);
     used_ += leadSize_;
@@ -135,75 +161,10 @@ void TextWriter::commit(std::size_t size) {
   if (used_ >= capacity_) flush();
 }
 
-void TextWriter::writeExpanded(std::string_view text) {
-  const scan::Kernels& kernels = scan::activeKernels();
-  for (std::span<char> room; !text.empty() && !(room = reserve()).empty();) {
-    // Half the room: every byte might be an LF.
-    const std::size_t take = std::min(text.size(), room.size() / 2);
-    commit(kernels.expandLineFeeds(text.data(), take, room.data()));
-    text.remove_prefix(take);
-  }
-}
-
-void TextWriter::writeFileText(std::string_view bytes) {
-  putLines(bytes, 1, [](const char* from, const char* end) { return findByte(from, end, '\n'); });
-}
-
-void TextWriter::writeFileUnits(std::string_view units, scan::UnitOrder order) {
-  putLines(units, 2, [&order](const char* from, const char* end) { return findUnit(from, end, order.lineFeed); });
-}
-
-template <class FindLineFeed>
-void TextWriter::putLines(std::string_view text, std::size_t width, FindLineFeed findLineFeed) {
-  if (buffering_ == Buffering::kBlock) {
-    put(text.data(), text.size());
-    return;
-  }
-  const char* end = text.data() + text.size();
-  for (const char* from = text.data(); from < end;) {
-    const char* lf = findLineFeed(from, end);
-    const char* next = lf < end ? lf + width : end;
-    put(from, static_cast<std::size_t>(next - from));
-    if (buffering_ == Buffering::kLine && lf < end) flush();
-    from = next;
-  }
-  if (buffering_ == Buffering::kNone) flush();
-}
-
 void TextWriter::leadWith(std::string_view bytes) {
+  assert(!reserved_);
   leadSize_ = std::min(bytes.size(), sizeof lead_);
   std::memcpy(lead_, bytes.data(), leadSize_);
-}
-
-void TextWriter::writeUnits(std::string_view units, scan::UnitOrder order) {
-  if (!reserve().empty()) {
-    writeUnitsExpanded(units, order);
-    return;
-  }
-  char lineEnd[4];
-  std::memcpy(lineEnd, &order.carriageReturn, 2);
-  std::memcpy(lineEnd + 2, &order.lineFeed, 2);
-  const char* from = units.data();
-  const char* end = from + units.size();
-  while (from < end) {
-    const char* lf = findUnit(from, end, order.lineFeed);
-    put(from, static_cast<std::size_t>(lf - from));
-    if (lf == end) break;
-    put(lineEnd, sizeof lineEnd);
-    if (buffering_ == Buffering::kLine) flush();
-    from = lf + 2;
-  }
-  if (buffering_ == Buffering::kNone) flush();
-}
-
-void TextWriter::writeUnitsExpanded(std::string_view units, scan::UnitOrder order) {
-  const scan::Kernels& kernels = scan::activeKernels();
-  for (std::span<char> room; units.size() >= 2 && !(room = reserve()).empty();) {
-    // A quarter of the room in units: every unit might be an LF.
-    const std::size_t take = std::min(units.size() / 2, room.size() / 4);
-    commit(kernels.expandUnitLineFeeds(units.data(), take, room.data(), order));
-    units.remove_prefix(2 * take);
-  }
 }
 
 bool TextWriter::flush() {
