@@ -3,11 +3,12 @@
 # for byte the same, varying what the reproducible-builds checks vary: a fresh clone; a second
 # clone, made and released by another user (when root runs the check) with its own HOME and no
 # groups, whose path holds a blank, a few seconds later, with one build job, under umask 002,
-# TZ=Asia/Tokyo and LC_ALL=C; and the source archive of the first, unpacked with no git, made into
-# build-release/out inside it (all but the source archive, which needs git; its .buildinfo names
-# none). A time stamp, a mode, an owner or a build path that leaks into a file shows here, and so
-# does a build folder outside the sources: tools/build_deb.sh run on one gives the release's
-# package. Checks that a tree with uncommitted changes is refused, and one that git will not read.
+# TZ=Asia/Tokyo and LC_ALL=C; and the source archive of the first, unpacked with no git of its own
+# (inside another, empty checkout), made into build-release/out inside it (all but the source
+# archive, which needs git; its .buildinfo names none). A time stamp, a mode, an owner or a build
+# path that leaks into a file shows here, and so does a build folder outside the sources:
+# tools/build_deb.sh run on one gives the release's package. Checks that a tree with uncommitted
+# changes is refused, and one that git will not read.
 # Then checks the files of one release: exactly the expected ones, SHA256SUMS, the .buildinfo
 # (every file's SHA256, the version of each package whose tools and libraries the builds use, no
 # path or host), each Linux archive (one folder; a static PIE hardened like the package's program,
@@ -54,7 +55,8 @@ sleep 3
 (cd "$work/b/with blank/pelkavorsin-copy" && umask 002 &&
   TZ=Asia/Tokyo LC_ALL=C CMAKE_BUILD_PARALLEL_LEVEL=1 as_builder tools/release.sh "$work/b/out" >/dev/null)
 out_b=$work/b/out
-mkdir "$work/c"
+# Unpacked inside another checkout (an empty one), which is no source of this tree.
+git init --quiet "$work/c"
 tar -C "$work/c" -xzf "$work/out-a/pelkavorsin-$version.tar.gz"
 (cd "$work/c/pelkavorsin-$version" && tools/release.sh build-release/out >/dev/null)
 out_c=$work/c/pelkavorsin-$version/build-release/out
