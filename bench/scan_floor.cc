@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
                return std::uint64_t{kernels->expandUnitLineFeeds(d, n, out.data(), order)};
              });
     const double plain = pass(
-        [&](const char* d, std::size_t n) { return std::uint64_t{kernels->expandPlainText(d, n, out.data()).written}; },
+        [&](const char* d, std::size_t n) { return std::uint64_t{kernels->expandUpToCr(d, n, out.data()).written}; },
         [&](const char* d, std::size_t n) {
-          return std::uint64_t{kernels->expandPlainUnits(d, n, out.data(), order).written};
+          return std::uint64_t{kernels->expandUnitsUpToCr(d, n, out.data(), order).written};
         });
     const double paired =
         pass([&](const char* d, std::size_t n) { return kernels->surveyPairedBlock(d, n).lineFeeds; },

@@ -79,7 +79,7 @@ std::vector<std::string> texts() {
   return all;
 }
 
-// What expandPlainText() does: expands up to the first CR or Ctrl-Z.
+// What expandUpToCr() does: expands up to the first CR or Ctrl-Z.
 scan::Expansion plainModel(const std::string& text, std::string& expanded) {
   scan::Expansion done;
   done.taken = std::min(text.find_first_of("\r\x1a"), text.size());
@@ -125,7 +125,7 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
         ASSERT_EQ(std::string(out.data(), written), model::withCrLf(text)) << text.size();
         std::string expanded;
         const scan::Expansion plain = plainModel(text, expanded);
-        const scan::Expansion done = kernels->expandPlainText(data, text.size(), out.data());
+        const scan::Expansion done = kernels->expandUpToCr(data, text.size(), out.data());
         ASSERT_EQ(done.taken, plain.taken) << text.size();
         ASSERT_EQ(done.lineFeeds, plain.lineFeeds) << text.size();
         ASSERT_EQ(std::string(out.data(), done.written), expanded) << text.size();
@@ -248,7 +248,7 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
           std::vector<char> out(4 * units + scan::kExpandSlack);
           const std::size_t written = kernels->expandUnitLineFeeds(data, units, out.data(), order);
           ASSERT_EQ(std::string(out.data(), written), expanded) << units;
-          const scan::Expansion done = kernels->expandPlainUnits(data, units, out.data(), order);
+          const scan::Expansion done = kernels->expandUnitsUpToCr(data, units, out.data(), order);
           ASSERT_EQ(done.taken, plain.taken) << units;
           ASSERT_EQ(done.lineFeeds, plain.lineFeeds) << units;
           ASSERT_EQ(std::string(out.data(), done.written), plainExpanded) << units;

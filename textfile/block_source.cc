@@ -48,7 +48,7 @@ BlockSource::BlockSource(std::size_t blockSize)
     : buffer_(new char[kCarryRoom + kAlignment + std::max<std::size_t>(blockSize, kMarkBytes)]),
       capacity_(std::max<std::size_t>(blockSize, 1)),
       base_(alignedAfter(buffer_.get() + kCarryRoom - 1)),
-      block_{base_, base_} {}
+      block_{base_, base_, base_} {}
 
 BlockSource::~BlockSource() { close(); }
 
@@ -60,7 +60,7 @@ void BlockSource::attach(int fd, bool owns, const Reading& reading) {
   ending_ = Ending::kOpen;
   error_ = 0;
   carry_ = {};
-  block_ = {base_, base_};
+  block_ = {base_, base_, base_};
 }
 
 int BlockSource::close() {
@@ -68,7 +68,7 @@ int BlockSource::close() {
   if (fd_ >= 0 && owns_) error = sys::closeFile(fd_);
   fd_ = -1;
   owns_ = false;
-  block_ = {base_, base_};
+  block_ = {base_, base_, base_};
   return error;
 }
 
@@ -93,7 +93,7 @@ bool BlockSource::readInto(std::size_t at, std::size_t room, std::size_t& have) 
 }
 
 bool BlockSource::fetch(Survey survey) {
-  block_ = {base_, base_};
+  block_ = {base_, base_, base_};
   switch (form_) {
     case TextForm::kUndecided:
       return fetchFirst();
@@ -116,20 +116,20 @@ bool BlockSource::fetchFirst() {
   }
   if (ending_ == Ending::kFailed) return false;
   form_ = form;
-  if (form == TextForm::kBytes) return have > 0 && takeBytes(base_, have, Survey::kPlain);
+  if (form == TextForm::kBytes) return have > 0 && takeBytes(base_, have, Survey::kCounted);
   order_ = scan::unitOrder(form == TextForm::kUtf16Be);
   // The mark is no part of the text: line 1 begins after it.
   have -= 2;
   std::memmove(base_, base_ + 2, have);
-  if (have >= 2) return takeUnits(base_, have, Survey::kPlain, false);
+  if (have >= 2) return takeUnits(base_, have, Survey::kCounted, false);
   if (have == 1) carry_.oddByte = static_cast<unsigned char>(base_[0]);
-  return fetchUnits(Survey::kPlain);
+  return fetchUnits(Survey::kCounted);
 }
 
 bool BlockSource::fetchBytes(Survey survey) {
-  // A CR that ended the block before (see below) begins this one, unless a Ctrl-Z came first.
+  // A CR that ended the block before (see below) begins this one.
   char* start = base_;
-  if (carry_.crHeld && ending_ != Ending::kCtrlZ) *--start = '\r';
+  if (carry_.crHeld) *--start = '\r';
   carry_.crHeld = false;
   std::size_t have = 0;
   const bool more = readInto(0, capacity_, have);
@@ -146,8 +146,8 @@ bool BlockSource::fetchBytes(Survey survey) {
 }
 
 bool BlockSource::takeBytes(char* start, std::size_t size, Survey survey) {
-  block_ = {start, start + size, BlockShape::kUnsurveyed};
-  if (survey == Survey::kNone) return size > 0;
+  block_ = {start, start, start + size, BlockShape::kUnsurveyed};
+  if (survey == Survey::kInOnePass) return size > 0;
   const scan::Kernels& kernels = scan::activeKernels();
   const scan::BlockSurvey found =
       survey == Survey::kPaired ? kernels.surveyPairedBlock(start, size) : kernels.surveyBlock(start, size);
@@ -161,7 +161,7 @@ bool BlockSource::fetchUnits(Survey survey) {
   // a unit).
   char* start = base_;
   if (carry_.oddByte >= 0) *--start = static_cast<char>(carry_.oddByte);
-  if (carry_.crHeld && ending_ != Ending::kCtrlZ) {
+  if (carry_.crHeld) {
     start -= 2;
     std::memcpy(start, &order_.carriageReturn, 2);
   }
@@ -177,7 +177,7 @@ bool BlockSource::fetchUnits(Survey survey) {
   if (have >= 2) return takeUnits(start, have, survey, more);
   // The last byte of a file of odd length is one more piece of text, copied as it is.
   if (have == 1 && ending_ != Ending::kFailed) {
-    block_ = {start, start + 1, BlockShape::kOddByte};
+    block_ = {start, start, start + 1, BlockShape::kOddByte};
     return true;
   }
   return false;
@@ -192,8 +192,8 @@ bool BlockSource::takeUnits(char* start, std::size_t size, Survey survey, bool m
     carry_.crHeld = true;
     --units;
   }
-  block_ = {start, start + 2 * units, BlockShape::kUnsurveyed};
-  if (survey == Survey::kNone) return units > 0;
+  block_ = {start, start, start + 2 * units, BlockShape::kUnsurveyed};
+  if (survey == Survey::kInOnePass) return units > 0;
   const scan::Kernels& kernels = scan::activeKernels();
   const scan::BlockSurvey found = survey == Survey::kPaired ? kernels.surveyPairedUnits(start, units, order_)
                                                             : kernels.surveyUnits(start, units, order_);
@@ -204,7 +204,7 @@ bool BlockSource::takeUnits(char* start, std::size_t size, Survey survey, bool m
 void BlockSource::surveyRest(const char* from) {
   const auto size = static_cast<std::size_t>(block_.end - from);
   const scan::Kernels& kernels = scan::activeKernels();
-  block_.start = from;
+  block_.surveyedFrom = from;
   if (isUtf16()) {
     const scan::BlockSurvey found = kernels.surveyUnits(from, size / 2, order_);
     noteSurvey(found, 2 * found.textEnd, size);
@@ -216,18 +216,14 @@ void BlockSource::surveyRest(const char* from) {
 
 void BlockSource::noteSurvey(const scan::BlockSurvey& found, std::size_t textEnd, std::size_t size) {
   if (textEnd < size) {
-    // A Ctrl-Z: the text ends here, and what was carried past it is no part of it.
+    // A Ctrl-Z: the text ends here, and what was carried past it (a CR held back, an odd byte)
+    // is no part of it.
     if (ending_ != Ending::kFailed) ending_ = Ending::kCtrlZ;
-    carry_.oddByte = -1;
+    carry_ = {};
   }
-  block_.end = block_.start + textEnd;
+  block_.end = block_.surveyedFrom + textEnd;
   block_.shape = shapeOf(found);
   block_.lineFeeds = found.lineFeeds;
-}
-
-void BlockSource::convertedWhole(std::uint64_t lineFeeds) {
-  block_.shape = BlockShape::kNoCr;
-  block_.lineFeeds = lineFeeds;
 }
 
 }  // namespace pelkavorsin

@@ -30,25 +30,30 @@ enum class TextForm { kUndecided, kBytes, kUtf16Le, kUtf16Be };
 
 // How a fresh block is looked at.
 enum class Survey {
-  kPlain,   // scan::Kernels::surveyBlock(): where its text ends, whether it holds a CR, its LFs
-  kPaired,  // surveyPairedBlock(): the same, and whether it is in the file's form (a copied CR LF file)
-  kNone,    // not yet: the copy converts it and finds its end in one pass (a copied LF file)
+  kCounted,    // scan::Kernels::surveyBlock(): where its text ends, whether it holds a CR, its LFs
+  kPaired,     // surveyPairedBlock(): the same, and whether it is in the file's form (a copied CR LF file)
+  kInOnePass,  // not yet: the copy converts it and finds its end in one pass (a copied LF file)
 };
 
 // What is known of the block in hand.
 enum class BlockShape {
-  kUnsurveyed,  // fetched with Survey::kNone: nothing yet
+  kUnsurveyed,  // fetched with Survey::kInOnePass: nothing yet
   kNoCr,        // no CR; lineFeeds counts its LFs
   kCrLfPaired,  // in the file's form: every CR right before an LF and every LF right after a CR
   kMixed,       // holds a CR, and is not known to be in the file's form
   kOddByte,     // the last byte of UTF-16 text of odd length, which is copied as it is
 };
 
+// The block in hand, as the source fetched and surveyed it.
 struct Block {
-  const char* start = nullptr;  // where the survey began
-  const char* end = nullptr;    // the end of its text (at a Ctrl-Z, if one came)
-  BlockShape shape = BlockShape::kNoCr;
-  std::uint64_t lineFeeds = 0;  // in [start, end), once surveyed
+  const char* begin = nullptr;         // its first byte
+  const char* surveyedFrom = nullptr;  // where its survey began: begin, or where surveyRest() began
+  // The end of its text. A surveyed block ends at its first Ctrl-Z; one not surveyed ends where
+  // its bytes do, until surveyRest() finds the Ctrl-Z (the one-pass conversion of
+  // Survey::kInOnePass stops at any Ctrl-Z, and its rest is then surveyed).
+  const char* end = nullptr;
+  BlockShape shape = BlockShape::kNoCr;  // of [surveyedFrom, end)
+  std::uint64_t lineFeeds = 0;           // in [surveyedFrom, end), once surveyed
 };
 
 class BlockSource {
@@ -61,8 +66,8 @@ class BlockSource {
   // Reads fd from now on, as bytes; owns: close() closes it. Forgets the end and the form of what
   // was read before.
   void attach(int fd, bool owns, const Reading& reading);
-  // Tells the form from the first bytes, at the first fetch().
-  void recogniseForm() { form_ = TextForm::kUndecided; }
+  // Leaves the form to the first bytes, which the first fetch() reads.
+  void decideFormAtFirstFetch() { form_ = TextForm::kUndecided; }
   // Releases the descriptor when owned; the end stays known. Returns 0 or the errno of the failure.
   int close();
 
@@ -71,10 +76,8 @@ class BlockSource {
   // when no text came: the data ended, a read failed, or a Ctrl-Z came first.
   bool fetch(Survey survey);
   const Block& block() const { return block_; }
-  // Surveys [from, block().end) as a fresh block, from the start of a block not surveyed.
+  // Surveys [from, block().end) of a block not surveyed, where its one-pass conversion stopped.
   void surveyRest(const char* from);
-  // The copy converted a block not surveyed to its end: it held no CR, and this many LFs.
-  void convertedWhole(std::uint64_t lineFeeds);
 
   TextForm form() const { return form_; }
   bool isUtf16() const { return form_ == TextForm::kUtf16Le || form_ == TextForm::kUtf16Be; }
@@ -104,7 +107,8 @@ class BlockSource {
   // next block of bytes, or of units. more: the read that ended it delivered data, so more may come.
   bool takeBytes(char* start, std::size_t size, Survey survey);
   bool takeUnits(char* start, std::size_t size, Survey survey, bool more);
-  // The survey of the block in hand, [start, start + textEnd) of size bytes.
+  // The survey of the block in hand, [surveyedFrom, surveyedFrom + textEnd) of size bytes. A
+  // Ctrl-Z ends the text, and nothing is carried past it: the one place that says so.
   void noteSurvey(const scan::BlockSurvey& found, std::size_t textEnd, std::size_t size);
   // Reads into the buffer at `at`, up to `room` bytes in all; false, with the end noted, when
   // nothing came.

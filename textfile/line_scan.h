@@ -15,6 +15,9 @@ struct LineBytes {
   std::uint64_t lineFeeds = 0;
   std::uint64_t carriageReturns = 0;
   std::uint64_t crLfPairs = 0;  // CR directly followed by LF
+
+  // In the file's form: every CR stands right before an LF, and every LF right after a CR.
+  bool inFileForm() const { return carriageReturns == lineFeeds && crLfPairs == lineFeeds; }
 };
 
 // What a fresh block holds: where its text ends (at the first Ctrl-Z byte, 0x1A, or its size),
@@ -28,7 +31,7 @@ struct BlockSurvey {
   bool crLfPaired = false;
 };
 
-// How far expandPlainText() and expandPlainUnits() got: they convert up to the first CR or
+// How far expandUpToCr() and expandUnitsUpToCr() got: they convert up to the first CR or
 // Ctrl-Z, which the careful path takes over.
 struct Expansion {
   std::size_t taken = 0;    // bytes (units) converted: all of them, or those before the first CR or Ctrl-Z
@@ -74,7 +77,7 @@ struct Kernels {
   BlockSurvey (*surveyPairedBlock)(const char* data, std::size_t size);
   // One pass over a block of an LF file that is being copied: expandLineFeeds() and the LFs
   // converted, up to the first CR or Ctrl-Z byte. dst as for expandLineFeeds().
-  Expansion (*expandPlainText)(const char* src, std::size_t size, char* dst);
+  Expansion (*expandUpToCr)(const char* src, std::size_t size, char* dst);
 
   // The same for `units` 16-bit units at data (2 * units bytes, at any alignment), compared in
   // the byte order of order. Where the text of the block ends (the first Ctrl-Z unit), in units.
@@ -86,9 +89,9 @@ struct Kernels {
   // Writes the units to dst with every LF unit as CR LF units and returns the bytes that make up
   // the result. dst must hold 4 * units + kExpandSlack bytes.
   std::size_t (*expandUnitLineFeeds)(const char* src, std::size_t units, char* dst, UnitOrder order);
-  // surveyPairedBlock() and expandPlainText() for units; taken counts units.
+  // surveyPairedBlock() and expandUpToCr() for units; taken counts units.
   BlockSurvey (*surveyPairedUnits)(const char* data, std::size_t units, UnitOrder order);
-  Expansion (*expandPlainUnits)(const char* src, std::size_t units, char* dst, UnitOrder order);
+  Expansion (*expandUnitsUpToCr)(const char* src, std::size_t units, char* dst, UnitOrder order);
 };
 
 // Every set this processor can run, the portable one first, then wider ones.

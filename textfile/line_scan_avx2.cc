@@ -174,7 +174,7 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t si
 
 // expandLineFeedsAvx2, stopping at the 32-byte step that holds a CR or Ctrl-Z; the portable form
 // finds it, and does the last bytes.
-PELKAVORSIN_AVX2 Expansion expandPlainTextAvx2(const char* src, std::size_t size, char* dst) {
+PELKAVORSIN_AVX2 Expansion expandUpToCrAvx2(const char* src, std::size_t size, char* dst) {
   const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), ctrlZ = _mm256_set1_epi8(0x1A);
   char* out = dst;
   std::uint64_t lineFeeds = 0;
@@ -187,7 +187,7 @@ PELKAVORSIN_AVX2 Expansion expandPlainTextAvx2(const char* src, std::size_t size
     lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
     out = expandStepAvx2<1>(src + i, v, lfs, out, '\r');
   }
-  const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
+  const Expansion rest = portableKernels().expandUpToCr(src + i, size - i, out);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
@@ -316,7 +316,7 @@ PELKAVORSIN_AVX2 std::size_t expandUnitLineFeedsAvx2(const char* src, std::size_
 }
 
 // expandUnitLineFeedsAvx2, stopping at the step that holds a CR or Ctrl-Z unit.
-PELKAVORSIN_AVX2 Expansion expandPlainUnitsAvx2(const char* src, std::size_t units, char* dst, UnitOrder order) {
+PELKAVORSIN_AVX2 Expansion expandUnitsUpToCrAvx2(const char* src, std::size_t units, char* dst, UnitOrder order) {
   const __m256i lf = unitsOf(order.lineFeed), cr = unitsOf(order.carriageReturn), ctrlZ = unitsOf(order.ctrlZ);
   char* out = dst;
   std::uint64_t lineFeeds = 0;
@@ -329,7 +329,7 @@ PELKAVORSIN_AVX2 Expansion expandPlainUnitsAvx2(const char* src, std::size_t uni
     lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs)) / 2;
     out = expandStepAvx2<2>(src + 2 * i, v, lfs & 0x55555555u, out, order.carriageReturn);
   }
-  const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
+  const Expansion rest = portableKernels().expandUnitsUpToCr(src + 2 * i, units - i, out, order);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
@@ -339,13 +339,13 @@ constexpr Kernels kAvx2 = {"avx2",
                            countLineBytesAvx2,
                            expandLineFeedsAvx2,
                            surveyPairedBlockAvx2,
-                           expandPlainTextAvx2,
+                           expandUpToCrAvx2,
                            surveyUnitsAvx2,
                            countUnitLineFeedsAvx2,
                            countUnitLineBytesAvx2,
                            expandUnitLineFeedsAvx2,
                            surveyPairedUnitsAvx2,
-                           expandPlainUnitsAvx2};
+                           expandUnitsUpToCrAvx2};
 
 }  // namespace
 

@@ -66,7 +66,7 @@ PELKAVORSIN_AVX512 BlockSurvey surveyPairedBlockAvx512(const char* data, std::si
 // on a block just read, storing each step whole and again after each LF (fast on 128 KiB in the
 // cache, 24 against 40 us) took 100 ms for reading and converting 1 GiB instead of 45, as each
 // mispredicted branch left the loads of the block waiting.
-PELKAVORSIN_AVX512 Expansion expandPlainTextAvx512(const char* src, std::size_t size, char* dst) {
+PELKAVORSIN_AVX512 Expansion expandUpToCrAvx512(const char* src, std::size_t size, char* dst) {
   const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r'), ctrlZ = _mm512_set1_epi8(0x1A);
   char* out = dst;
   std::uint64_t lineFeeds = 0;
@@ -83,7 +83,7 @@ PELKAVORSIN_AVX512 Expansion expandPlainTextAvx512(const char* src, std::size_t 
     _mm512_storeu_si512(out, _mm512_mask_expand_epi8(cr, slotsOf(high), upper));
     out += 32 + std::popcount(high);
   }
-  const Expansion rest = portableKernels().expandPlainText(src + i, size - i, out);
+  const Expansion rest = portableKernels().expandUpToCr(src + i, size - i, out);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
@@ -135,7 +135,7 @@ PELKAVORSIN_AVX512 BlockSurvey surveyPairedUnitsAvx512(const char* data, std::si
 
 // expandUnitLineFeedsAvx512, stopping at the step that holds a CR or Ctrl-Z unit; the portable
 // form finds it, and does the last units.
-PELKAVORSIN_AVX512 Expansion expandPlainUnitsAvx512(const char* src, std::size_t units, char* dst, UnitOrder order) {
+PELKAVORSIN_AVX512 Expansion expandUnitsUpToCrAvx512(const char* src, std::size_t units, char* dst, UnitOrder order) {
   const __m256i lf = _mm256_set1_epi16(static_cast<short>(order.lineFeed));
   const __m256i cr = _mm256_set1_epi16(static_cast<short>(order.carriageReturn));
   const __m256i ctrlZ = _mm256_set1_epi16(static_cast<short>(order.ctrlZ));
@@ -151,7 +151,7 @@ PELKAVORSIN_AVX512 Expansion expandPlainUnitsAvx512(const char* src, std::size_t
     _mm512_storeu_si512(out, _mm512_mask_expand_epi16(crs, unitSlotsOf(lfs), _mm512_castsi256_si512(v)));
     out += 32 + 2 * std::popcount(lfs);
   }
-  const Expansion rest = portableKernels().expandPlainUnits(src + 2 * i, units - i, out, order);
+  const Expansion rest = portableKernels().expandUnitsUpToCr(src + 2 * i, units - i, out, order);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, rest);
 }
 
@@ -163,10 +163,10 @@ Kernels withWideExpansion(const Kernels& avx2) {
   kernels.name = "avx512";
   kernels.expandLineFeeds = expandLineFeedsAvx512;
   kernels.surveyPairedBlock = surveyPairedBlockAvx512;
-  kernels.expandPlainText = expandPlainTextAvx512;
+  kernels.expandUpToCr = expandUpToCrAvx512;
   kernels.expandUnitLineFeeds = expandUnitLineFeedsAvx512;
   kernels.surveyPairedUnits = surveyPairedUnitsAvx512;
-  kernels.expandPlainUnits = expandPlainUnitsAvx512;
+  kernels.expandUnitsUpToCr = expandUnitsUpToCrAvx512;
   return kernels;
 }
 

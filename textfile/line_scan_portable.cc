@@ -451,7 +451,7 @@ struct Portable {
   static BlockSurvey surveyPairedBlock(const char* data, std::size_t size) {
     return surveyChars<Form, 1, true>(data, size, kByteMarks);
   }
-  static Expansion expandPlainText(const char* src, std::size_t size, char* dst) {
+  static Expansion expandUpToCr(const char* src, std::size_t size, char* dst) {
     return expandChars<Form, 1>(src, size, dst, kByteMarks, true);
   }
   static BlockSurvey surveyUnits(const char* data, std::size_t units, UnitOrder order) {
@@ -469,7 +469,7 @@ struct Portable {
   static BlockSurvey surveyPairedUnits(const char* data, std::size_t units, UnitOrder order) {
     return surveyChars<Form, 2, true>(data, units, marksOf(order));
   }
-  static Expansion expandPlainUnits(const char* src, std::size_t units, char* dst, UnitOrder order) {
+  static Expansion expandUnitsUpToCr(const char* src, std::size_t units, char* dst, UnitOrder order) {
     return expandChars<Form, 2>(src, units, dst, marksOf(order), true);
   }
 
@@ -480,13 +480,13 @@ struct Portable {
             countLineBytes,
             expandLineFeeds,
             surveyPairedBlock,
-            expandPlainText,
+            expandUpToCr,
             surveyUnits,
             countUnitLineFeeds,
             countUnitLineBytes,
             expandUnitLineFeeds,
             surveyPairedUnits,
-            expandPlainUnits};
+            expandUnitsUpToCr};
   }
 };
 

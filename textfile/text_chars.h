@@ -35,7 +35,7 @@ struct ByteText {
   }
   // The one-pass conversion of text read: up to the first CR or Ctrl-Z (scan::Kernels).
   scan::Expansion expandUpToCr(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
-    return kernels.expandPlainText(from, count, to);
+    return kernels.expandUpToCr(from, count, to);
   }
   // count characters with each LF as CR LF; the bytes written.
   std::size_t expandLineFeeds(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
@@ -69,7 +69,7 @@ struct UnitText {
     return kernels.countUnitLineBytes(from, units(from, end), order);
   }
   scan::Expansion expandUpToCr(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
-    return kernels.expandPlainUnits(from, count, to, order);
+    return kernels.expandUnitsUpToCr(from, count, to, order);
   }
   std::size_t expandLineFeeds(const scan::Kernels& kernels, const char* from, std::size_t count, char* to) const {
     return kernels.expandUnitLineFeeds(from, count, to, order);

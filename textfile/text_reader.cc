@@ -59,9 +59,10 @@ void TextReader::begin(int fd, bool owns, const Reading& reading) {
   source_.attach(fd, owns, reading);
   next_ = source_.block().end;
   markLed_ = false;
+  learnt_ = {};
 }
 
-void TextReader::recogniseTextForm() { source_.recogniseForm(); }
+void TextReader::recogniseTextForm() { source_.decideFormAtFirstFetch(); }
 
 int TextReader::close() {
   const int error = source_.close();
@@ -71,20 +72,20 @@ int TextReader::close() {
 
 bool TextReader::refill(Survey survey) {
   const bool fetched = source_.fetch(survey);
-  next_ = source_.block().start;
+  next_ = block().begin;
+  learnt_ = {block().shape, block().lineFeeds};
   return fetched;
 }
 
-Survey TextReader::surveyForCopy(TextWriter& out) const {
-  const Block& block = source_.block();
-  if (block.shape == BlockShape::kCrLfPaired || block.shape == BlockShape::kMixed) return Survey::kPaired;
-  return block.lineFeeds > 0 && out.takesConversions() ? Survey::kNone : Survey::kPlain;
+Survey TextReader::surveyForCopy(const TextWriter& out) const {
+  if (learnt_.shape == BlockShape::kCrLfPaired || learnt_.shape == BlockShape::kMixed) return Survey::kPaired;
+  return learnt_.lineFeeds > 0 && out.takesConversions() ? Survey::kInOnePass : Survey::kCounted;
 }
 
 template <class Text>
 std::uint64_t TextReader::lineFeedsLeft(const Text& text) const {
-  // A block not yet begun was counted when it was surveyed.
-  if (next_ == block().start) return block().lineFeeds;
+  // From where the survey began, its count holds.
+  if (next_ == block().surveyedFrom) return block().lineFeeds;
   return text.countLineFeeds(scan::activeKernels(), next_, block().end);
 }
 
@@ -134,82 +135,90 @@ template <class Text>
 std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, TextWriter& out) {
   std::uint64_t copied = 0;
   bool inLine = false;  // characters of an unfinished line have been copied
-  const scan::Kernels& kernels = scan::activeKernels();
   while (copied < count && out.writeError() == 0) {
     if (next_ == block().end) {
       if (source_.reading().terminal) out.flush();
       if (!refill(surveyForCopy(out))) return copied + (inLine ? 1 : 0);
     }
-    if (block().shape == BlockShape::kUnsurveyed) {
-      copyPlainBlock(text, count, out, copied, inLine);
-      continue;
-    }
-    if (block().shape == BlockShape::kOddByte) {
-      out.writeInFileForm(ByteText{}, std::string_view(next_, 1));
-      next_ = block().end;
-      inLine = true;
-      continue;
-    }
-    const std::uint64_t wanted = count - copied;
-    const char* stop = block().end;
-    std::uint64_t feeds;
-    bool alreadyInFileForm;
-    // A CR anywhere in the block sends its rest the careful way, even when the CR lay before it.
-    const bool hasCr = block().shape != BlockShape::kNoCr;
-    if (!hasCr) {
-      // No CR at all (an LF file): the LFs were counted when the block was surveyed.
-      feeds = lineFeedsLeft(text);
-      if (feeds >= wanted) {
-        stop = afterLineFeeds(text, next_, block().end, wanted);
-        feeds = wanted;
+    switch (block().shape) {
+      case BlockShape::kUnsurveyed:
+        copyInOnePass(text, count, out, copied, inLine);
+        break;
+      case BlockShape::kOddByte:
+        out.writeInFileForm(ByteText{}, std::string_view(next_, 1));
+        next_ = block().end;
+        inLine = true;
+        break;
+      default: {
+        const Segment segment = segmentOf(text, count - copied);
+        inLine = endsInLine(text, next_, segment.end, inLine);
+        writeSegment(text, segment, out);
+        copied += segment.lineFeeds;
       }
-      alreadyInFileForm = feeds == 0;  // no LF either: a piece of a long line
-    } else if (block().shape == BlockShape::kCrLfPaired && next_ == block().start) {
-      // A block of a CR LF file, found in the file's form when it was surveyed; so is every part
-      // of it that ends after an LF.
-      feeds = block().lineFeeds;
-      if (feeds >= wanted) {
-        stop = afterLineFeeds(text, next_, block().end, wanted);
-        feeds = wanted;
-      }
-      alreadyInFileForm = true;
-    } else {
-      scan::LineBytes counts = text.countLineBytes(kernels, next_, block().end);
-      if (counts.lineFeeds >= wanted) {
-        stop = afterLineFeeds(text, next_, block().end, wanted);
-        counts = text.countLineBytes(kernels, next_, stop);
-      }
-      feeds = counts.lineFeeds;
-      // Every CR stands right before an LF and every LF right after a CR.
-      alreadyInFileForm = counts.carriageReturns == feeds && counts.crLfPairs == feeds;
     }
-    inLine = endsInLine(text, next_, stop, inLine);
-    const std::string_view segment(next_, static_cast<std::size_t>(stop - next_));
-    if (alreadyInFileForm) {
-      // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
-      // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
-      // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
-      // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
-      out.writeInFileForm(text, segment);
-      next_ = stop;
-    } else if (!hasCr) {
-      out.writeConverted(text, segment);
-      next_ = stop;
-    }
-    // Otherwise each run between CRs, its LFs written as CR LF (on a terminal, line by line).
-    while (next_ < stop) {
-      const char* cr = text.findCarriageReturn(next_, stop);
-      out.writeConverted(text, std::string_view(next_, static_cast<std::size_t>(cr - next_)));
-      next_ = cr < stop ? cr + Text::kWidth : stop;
-    }
-    copied += feeds;
   }
   return copied;
 }
 
 template <class Text>
-void TextReader::copyPlainBlock(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
-                                bool& inLine) {
+TextReader::Segment TextReader::segmentOf(const Text& text, std::uint64_t wanted) const {
+  switch (block().shape) {
+    case BlockShape::kNoCr: {
+      // No CR at all (an LF file): the LFs were counted when the block was surveyed. With no LF
+      // either, it is a piece of a long line, in the file's form as it is.
+      const std::uint64_t feeds = lineFeedsLeft(text);
+      return upToLineFeeds(text, feeds, wanted, feeds == 0);
+    }
+    case BlockShape::kCrLfPaired:
+      // A block of a CR LF file, found in the file's form when it was surveyed; so is every part
+      // of it that ends after an LF.
+      if (next_ == block().surveyedFrom) return upToLineFeeds(text, block().lineFeeds, wanted, true);
+      [[fallthrough]];
+    default: {
+      const scan::Kernels& kernels = scan::activeKernels();
+      const char* end = block().end;
+      scan::LineBytes counts = text.countLineBytes(kernels, next_, end);
+      if (counts.lineFeeds >= wanted) {
+        end = afterLineFeeds(text, next_, end, wanted);
+        counts = text.countLineBytes(kernels, next_, end);
+      }
+      return {end, counts.lineFeeds, counts.inFileForm()};
+    }
+  }
+}
+
+template <class Text>
+TextReader::Segment TextReader::upToLineFeeds(const Text& text, std::uint64_t feeds, std::uint64_t wanted,
+                                              bool inFileForm) const {
+  if (feeds < wanted) return {block().end, feeds, inFileForm};
+  return {afterLineFeeds(text, next_, block().end, wanted), wanted, inFileForm};
+}
+
+template <class Text>
+void TextReader::writeSegment(const Text& text, const Segment& segment, TextWriter& out) {
+  if (segment.inFileForm) {
+    // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
+    // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
+    // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
+    // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
+    out.writeInFileForm(text, std::string_view(next_, static_cast<std::size_t>(segment.end - next_)));
+  } else if (block().shape == BlockShape::kNoCr) {
+    out.writeConverted(text, std::string_view(next_, static_cast<std::size_t>(segment.end - next_)));
+  } else {
+    // A CR anywhere in the block sends its rest this careful way, even when the CR lay before it:
+    // each run between CRs, its LFs written as CR LF (on a terminal, line by line).
+    for (const char* from = next_; from < segment.end;) {
+      const char* cr = text.findCarriageReturn(from, segment.end);
+      out.writeConverted(text, std::string_view(from, static_cast<std::size_t>(cr - from)));
+      from = cr < segment.end ? cr + Text::kWidth : segment.end;
+    }
+  }
+  next_ = segment.end;
+}
+
+template <class Text>
+void TextReader::copyInOnePass(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
+                               bool& inLine) {
   constexpr std::size_t kWidth = Text::kWidth;
   const scan::Kernels& kernels = scan::activeKernels();
   std::uint64_t lineFeeds = 0;
@@ -240,8 +249,9 @@ void TextReader::copyPlainBlock(const Text& text, std::uint64_t count, TextWrite
   }
   if (next_ < block().end) {
     source_.surveyRest(next_);
+    learnt_ = {block().shape, block().lineFeeds};
   } else {
-    source_.convertedWhole(lineFeeds);  // for surveyForCopy()
+    learnt_ = {BlockShape::kNoCr, lineFeeds};
   }
 }
 

@@ -72,16 +72,31 @@ class TextReader {
   int fd() const { return source_.fd(); }
 
  private:
+  // What the copy learnt of the block in hand, for the survey of the next one (surveyForCopy()):
+  // its shape and LFs as the source surveyed them, or, for a block converted whole in one pass,
+  // no CR and the LFs converted.
+  struct Learnt {
+    BlockShape shape = BlockShape::kNoCr;
+    std::uint64_t lineFeeds = 0;
+  };
+  // A piece of the block in hand that the copy takes at once, from next_: where it ends, its LFs,
+  // and whether it is in the file's form already (every line end CR LF, no other CR).
+  struct Segment {
+    const char* end;
+    std::uint64_t lineFeeds;
+    bool inFileForm;
+  };
+
   // Reads fd from now on, from the start: the one place where the stream's state is set.
   void begin(int fd, bool owns, const Reading& reading);
   // Fetches the next block when the one in hand is used up. False when no text came.
-  bool refill(Survey survey = Survey::kPlain);
+  bool refill(Survey survey = Survey::kCounted);
   // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
   // go on without CR), and surveyed alone where out cannot take a conversion into its buffer, or
   // where the block before held no LF (a long line, which goes out as it is).
-  Survey surveyForCopy(TextWriter& out) const;
+  Survey surveyForCopy(const TextWriter& out) const;
   // skipLines() and copyLines() over the characters of the text: bytes or UTF-16 units (ByteText
-  // or UnitText, in text_reader.cc).
+  // or UnitText, of text_chars.h).
   template <class Text>
   std::uint64_t skipLinesIn(const Text& text, std::uint64_t count);
   template <class Text>
@@ -90,7 +105,17 @@ class TextReader {
   // pass, until the block ends or a CR or Ctrl-Z needs the careful path; the rest of the block is
   // then surveyed. Adds the lines to copied and says whether the last one is unfinished in inLine.
   template <class Text>
-  void copyPlainBlock(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
+  void copyInOnePass(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
+  // The segment of a surveyed block that the copy of `wanted` more lines takes: up to the
+  // wanted-th LF, or to the block's end.
+  template <class Text>
+  Segment segmentOf(const Text& text, std::uint64_t wanted) const;
+  // Writes the segment to out, its CRs dropped and its LFs written as CR LF, and passes over it.
+  template <class Text>
+  void writeSegment(const Text& text, const Segment& segment, TextWriter& out);
+  // The segment up to the wanted-th LF, when [next_, the block's end) holds feeds LFs.
+  template <class Text>
+  Segment upToLineFeeds(const Text& text, std::uint64_t feeds, std::uint64_t wanted, bool inFileForm) const;
   // The LFs in [next_, the block's end).
   template <class Text>
   std::uint64_t lineFeedsLeft(const Text& text) const;
@@ -100,6 +125,7 @@ class TextReader {
   BlockSource source_;
   const char* next_ = nullptr;  // the first byte of source_.block() not yet delivered
   bool markLed_ = false;        // UTF-16: the copy's byte order mark was handed to a writer
+  Learnt learnt_;
 };
 
 }  // namespace pelkavorsin
