@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "app/messages.h"
 #include "platform/console.h"
@@ -26,6 +27,48 @@ bool shareFile(const TextWriter& a, const TextWriter& b) {
   return a.fd() >= 0 && b.fd() >= 0 && sys::sameRegularFile(a.fd(), b.fd());
 }
 
+// Why the copy cannot begin once the input is open.
+enum class Refusal { kNone, kTooLong, kNotCreated, kSameFile, kStandardOutput };
+
+// Opens the output and empties it for the copy of input, or says why it may not be: the output
+// stream may then be open, and is to be closed.
+Refusal prepareOutput(TextWriter& output, const std::string& name, const TextReader& input, const TextWriter& console,
+                      TextWriter& errors) {
+  if (const int error = output.open(name); error != 0) {
+    // Too long for the file system, as a whole or in one of its parts: refused as too long, not
+    // as not creatable.
+    return error == ENAMETOOLONG ? Refusal::kTooLong : Refusal::kNotCreated;
+  }
+  // The names were compared before anything was opened; what decides is whether the files now
+  // open are one, so that a name changed in between, or one that could not be looked up, never
+  // lets the input be emptied.
+  if (writesFileOf(output, input)) return Refusal::kSameFile;
+  // Standard output redirected into the output file (> out.txt, >> log.txt, /dev/stdout): the
+  // messages would go over the copy, and emptying the file would lose what the shell appends to.
+  if (shareFile(output, console)) return Refusal::kStandardOutput;
+  // Standard error only ever says that standard output failed; in the output file that line
+  // would stand over the copied lines, so it is left out.
+  if (shareFile(output, errors)) errors.close();
+  return output.truncate() != 0 ? Refusal::kNotCreated : Refusal::kNone;
+}
+
+// Writes the message of a refusal about the file `name` and gives the exit status.
+int refuseOutput(Refusal refusal, const std::string& name, TextWriter& console) {
+  switch (refusal) {
+    case Refusal::kTooLong:
+      console.writeText(msg::nameTooLong(sys::kMaxNameLength));
+      return kExitRefused;
+    case Refusal::kSameFile:
+      return refuseSameFile(console);
+    case Refusal::kStandardOutput:
+      console.writeText(msg::withName(msg::kOutputIsStandardOutput, name));
+      return kExitOutputNotCreated;
+    default:
+      console.writeText(msg::withName(msg::kOutputNotCreated, name));
+      return kExitOutputNotCreated;
+  }
+}
+
 }  // namespace
 
 void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeile, std::int32_t letzteZeile) {
@@ -39,50 +82,23 @@ void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeil
 }
 
 int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& errors) {
-  // A name the file system refuses as too long (one of its parts is) is refused as too long, not
-  // as missing or not creatable.
-  const auto refuseTooLong = [&console] {
-    console.writeText(msg::nameTooLong(sys::kMaxNameLength));
-    return kExitRefused;
-  };
   TextReader input;
   if (const int error = input.open(request.inputfile); error != 0) {
-    if (error == ENAMETOOLONG) return refuseTooLong();
+    // A name the file system refuses as too long (one of its parts is) is refused as too long,
+    // not as missing.
+    if (error == ENAMETOOLONG) return refuseOutput(Refusal::kTooLong, request.inputfile, console);
     console.writeText(msg::withName(msg::kInputNotFound, request.inputfile));
     return kExitInputNotFound;
   }
   TextWriter output;
-  if (const int error = output.open(request.outputfile); error != 0) {
-    input.close();
-    if (error == ENAMETOOLONG) return refuseTooLong();
-    console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
-    return kExitOutputNotCreated;
-  }
-  // The names were compared before anything was opened; what decides is whether the files now
-  // open are one, so that a name changed in between, or one that could not be looked up, never
-  // lets the input be emptied.
-  if (writesFileOf(output, input)) {
+  if (const Refusal refusal = prepareOutput(output, request.outputfile, input, console, errors);
+      refusal != Refusal::kNone) {
+    // The output is released first, then the refusal is said (for the same file, with the key
+    // wait), and the input is released last.
     output.close();
-    const int status = refuseSameFile(console);
+    const int status = refuseOutput(refusal, request.outputfile, console);
     input.close();
     return status;
-  }
-  // Standard output redirected into the output file (> out.txt, >> log.txt, /dev/stdout): the
-  // messages would go over the copy, and emptying the file would lose what the shell appends to.
-  if (shareFile(output, console)) {
-    output.close();
-    console.writeText(msg::withName(msg::kOutputIsStandardOutput, request.outputfile));
-    input.close();
-    return kExitOutputNotCreated;
-  }
-  // Standard error only ever says that standard output failed; in the output file that line
-  // would stand over the copied lines, so it is left out.
-  if (shareFile(output, errors)) errors.close();
-  if (output.truncate() != 0) {
-    output.close();
-    console.writeText(msg::withName(msg::kOutputNotCreated, request.outputfile));
-    input.close();
-    return kExitOutputNotCreated;
   }
   console.writeText(msg::withName(msg::kOutputCreated, request.outputfile));
 

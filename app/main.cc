@@ -4,7 +4,7 @@
 
 #include "app/copy_request.h"
 #include "app/messages.h"
-#include "app/run_parameters.h"
+#include "app/run.h"
 #include "platform/console.h"
 #include "textfile/text_streams.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const int inFd = sys::standardInputHandle();
   TextReader input(kRedirectedBlock);
   const bool typed = sys::isConsole(inFd);
-  input.attach(inFd, Reading{typed ? sys::readConsoleText : sys::readSome, typed, typed});
+  input.attach(inFd, Reading{.read = typed ? sys::readConsoleText : sys::readSome, .terminal = typed, .typed = typed});
 
   // Standard error carries one line, and only when standard output failed.
   TextWriter errors(msg::kStandardOutputFailed.size());

@@ -1,4 +1,4 @@
-// The run parameters and the program's course: banner, command line or dialogue, checks, copy.
+// The run parameters: the number rule of the command line and the answers of the dialogue.
 #include "app/run_parameters.h"
 
 #include <cmath>
@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/line_copy.h"
 #include "app/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -114,10 +113,7 @@ AnswerResult readNameWord(TextReader& in, std::string& word, bool atStart) {
   return result;
 }
 
-namespace {
-
-// Writes the refusal that matches a failed answer and gives the exit status.
-int refuse(AnswerResult result, TextWriter& console) {
+int refuseAnswer(AnswerResult result, TextWriter& console) {
   switch (result) {
     case AnswerResult::kTooLong:
       console.writeText(msg::nameTooLong(sys::kMaxNameLength));
@@ -132,11 +128,11 @@ int refuse(AnswerResult result, TextWriter& console) {
   return kExitRefused;
 }
 
-// True when the file system could not take the name: longer than the system's limit, or with a
-// part longer than it takes (checked before anything is opened where the program decides it).
 bool nameTooLong(const std::string& name) {
   return sys::nameLength(name) > sys::kMaxNameLength || sys::hasPartTooLong(name);
 }
+
+namespace {
 
 // Reads the word of a name question: a name piped in is converted to the form the file functions
 // take. The name limit is checked on the name the word gives.
@@ -147,8 +143,8 @@ AnswerResult readName(TextReader& in, std::string& name, bool atStart) {
   return nameTooLong(name) ? AnswerResult::kTooLong : AnswerResult::kOk;
 }
 
-// Asks the four questions. Returns the answers, or nothing when a question found no valid
-// answer; the refusal message is then written.
+}  // namespace
+
 std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
   CopyRequest request;
   console.writeText(msg::kUsage);
@@ -164,7 +160,7 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
     const bool atStart = first && !in.readsTypedText() && in.peekChar() == static_cast<unsigned char>(kUtf8Mark[0]);
     first = false;
     if (AnswerResult r = readName(in, *answer, atStart); r != AnswerResult::kOk) {
-      refuse(r, console);
+      refuseAnswer(r, console);
       return std::nullopt;
     }
   }
@@ -176,37 +172,11 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
                                 NumberQuestion{msg::kPromptLast, &request.letzteZeile}}) {
     console.writeText(prompt);
     if (AnswerResult r = readWholeNumber(in, *answer); r != AnswerResult::kOk) {
-      refuse(r, console);
+      refuseAnswer(r, console);
       return std::nullopt;
     }
   }
   return request;
-}
-
-}  // namespace
-
-int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console, TextWriter& errors) {
-  console.writeText(msg::kBanner);
-  CopyRequest request;
-  if (args.size() == 4) {
-    request.inputfile = args[0];
-    request.outputfile = args[1];
-    request.ersteZeile = parseLineNumberArgument(args[2]);
-    request.letzteZeile = parseLineNumberArgument(args[3]);
-    if (nameTooLong(request.inputfile) || nameTooLong(request.outputfile)) {
-      return refuse(AnswerResult::kTooLong, console);
-    }
-  } else if (auto answers = askForRequest(in, console)) {
-    request = std::move(*answers);
-  } else {
-    return kExitRefused;
-  }
-
-  // Equal names, or two names of one file: creating the output would destroy the input.
-  if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
-    return refuseSameFile(console);
-  }
-  return copyLineRange(request, console, errors);
 }
 
 }  // namespace pelkavorsin

@@ -1,8 +1,9 @@
-// The run parameters: the number rule of the command line, the answer rules of the dialogue,
-// and the program's course from the banner to the end of the copy.
+// The run parameters: the number rule of the command line, the answer rules of the dialogue, and
+// the four questions.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,16 @@ AnswerResult readNameWord(TextReader& in, std::string& word, bool atStart);
 // then taken); kEndOfInput when the input ends before the answer begins. Saturates to 32 bits.
 AnswerResult readWholeNumber(TextReader& in, std::int32_t& value);
 
-// The whole run: banner, parameters from args (the words after the program name) or from the
-// dialogue on in, the name checks, and the copy. Messages go to console; errors is standard error,
-// which the copy closes when it is the output file (see copyLineRange). Returns the exit status.
-int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter& console, TextWriter& errors);
+// Writes the refusal that matches a failed answer (a name too long, a number not valid, the input
+// ended) and gives the exit status, kExitRefused.
+int refuseAnswer(AnswerResult result, TextWriter& console);
+
+// True when the file system could not take the name: longer than the system's limit, or with a
+// part longer than it takes (checked before anything is opened where the program decides it).
+bool nameTooLong(const std::string& name);
+
+// Asks the four questions on console and reads the answers from in. Returns the answers, or
+// nothing when a question found no valid answer; the refusal message is then written.
+std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console);
 
 }  // namespace pelkavorsin
