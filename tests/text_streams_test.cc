@@ -54,16 +54,11 @@ struct ConversionCase {
 
 const std::string kLong(2500, 'x');
 
-// UTF-16 text: the mark, then each 16-bit number of units in the byte order.
+// UTF-16 text: the mark, then the units in the byte order (the model's encoder).
 std::string utf16(bool bigEndian, std::initializer_list<std::uint16_t> units, bool withMark = true) {
-  std::string bytes;
-  auto put = [&](std::uint16_t u) {
-    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
-  };
-  if (withMark) put(0xFEFF);
-  for (std::uint16_t u : units) put(u);
-  return bytes;
+  std::u16string text;
+  for (std::uint16_t u : units) text.push_back(static_cast<char16_t>(u));
+  return model::utf16Bytes(text, bigEndian, withMark);
 }
 std::string le(std::initializer_list<std::uint16_t> units) { return utf16(false, units); }
 std::string be(std::initializer_list<std::uint16_t> units) { return utf16(true, units); }
