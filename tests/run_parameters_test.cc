@@ -1,7 +1,9 @@
 // Tests of the command-line number rule and the dialogue's word and whole-number rules.
 #include "app/run_parameters.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/test_support.h"
 
@@ -50,16 +52,21 @@ struct AnswerCase {
   std::string left;    // what stays in the input for the next question
 };
 
-// Runs check over the case with the input fed through blocks of one byte and of the default size.
+// Runs check over the case with the input fed through blocks of one byte and of the default size,
+// read as the program reads piped answers: standard input attached, as bytes.
 template <typename Check>
 void forEachBlockSize(const AnswerCase& c, Check check) {
   for (std::size_t block : {std::size_t{1}, TextReader::kBlockSize}) {
     testing::TempDir dir;
     testing::writeFile(dir / "stdin", c.input);
+    const int fd = ::open((dir / "stdin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
     TextReader in(block);
-    ASSERT_EQ(in.open(dir / "stdin"), 0);
+    in.attach(fd);
     SCOPED_TRACE(::testing::Message() << "input '" << c.input << "' block " << block);
     check(in);
+    in.close();
+    ::close(fd);
   }
 }
 
@@ -75,6 +82,8 @@ TEST(RunParametersTest, DialogueWordRule) {
       {std::string("a\x1a" "b c", 5), AnswerResult::kOk, "a", 0, ""},
       {std::string("a\0b c", 5), AnswerResult::kOk, std::string("a\0b", 3), 0, " c"},
       {"\xe4\xf6\xfc-x", AnswerResult::kOk, "\xe4\xf6\xfc-x", 0, ""},
+      // Answers are bytes: a UTF-16 mark is two bytes of the word like any other.
+      {"\xff\xfe" "in.txt out.txt", AnswerResult::kOk, "\xff\xfe" "in.txt", 0, " out.txt"},
       {std::string(maxWordBytes(), 'n') + "\n", AnswerResult::kOk, std::string(maxWordBytes(), 'n'), 0, "\n"},
       {std::string(maxWordBytes() + 1, 'n') + "\n", AnswerResult::kTooLong, "", 0, "n\n"},
   };
