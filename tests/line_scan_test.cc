@@ -80,7 +80,7 @@ std::vector<std::string> texts() {
 }
 
 // What expandUpToCr() does: expands up to the first CR or Ctrl-Z.
-scan::Expansion plainModel(const std::string& text, std::string& expanded) {
+scan::Expansion upToCrModel(const std::string& text, std::string& expanded) {
   scan::Expansion done;
   done.taken = std::min(text.find_first_of("\r\x1a"), text.size());
   const std::string taken = text.substr(0, done.taken);
@@ -124,7 +124,7 @@ TEST(LineScanTest, EverySetAgreesWithTheModels) {
         const std::size_t written = kernels->expandLineFeeds(data, text.size(), out.data());
         ASSERT_EQ(std::string(out.data(), written), model::withCrLf(text)) << text.size();
         std::string expanded;
-        const scan::Expansion plain = plainModel(text, expanded);
+        const scan::Expansion plain = upToCrModel(text, expanded);
         const scan::Expansion done = kernels->expandUpToCr(data, text.size(), out.data());
         ASSERT_EQ(done.taken, plain.taken) << text.size();
         ASSERT_EQ(done.lineFeeds, plain.lineFeeds) << text.size();
@@ -145,6 +145,52 @@ struct UnitModel {
     return model::utf16Bytes(std::u16string(1, static_cast<char16_t>(unit)), bigEndian);
   }
 };
+
+// What the unit kernels must find in a text: the survey (where the text ends at the first Ctrl-Z
+// unit, whether a CR unit stands before that, its LFs, whether it is in the file's form), the
+// counts of the whole, its LF units expanded to CR LF, and the expansion up to the first CR or
+// Ctrl-Z unit.
+struct UnitExpectations {
+  std::size_t textEnd = 0;
+  bool hasCr = false;
+  std::uint64_t feedsBeforeEnd = 0;
+  bool paired = true;
+  scan::LineBytes counts;
+  std::string expanded;
+  scan::Expansion upToCr;
+  std::string upToCrExpanded;
+};
+
+UnitExpectations unitModel(const UnitModel& model) {
+  UnitExpectations want;
+  const std::size_t units = model.units.size();
+  while (want.textEnd < units && model.units[want.textEnd] != 0x1A) ++want.textEnd;
+  want.upToCr.taken = units;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint16_t u = model.units[i];
+    if (i < want.textEnd) {
+      want.hasCr = want.hasCr || u == 0x0D;
+      want.feedsBeforeEnd += u == 0x0A;
+      if (u == 0x0D && (i + 1 == want.textEnd || model.units[i + 1] != 0x0A)) want.paired = false;
+      if (u == 0x0A && (i == 0 || model.units[i - 1] != 0x0D)) want.paired = false;
+    }
+    if ((u == 0x0D || u == 0x1A) && want.upToCr.taken == units) {
+      want.upToCr.taken = i;
+      want.upToCr.lineFeeds = want.counts.lineFeeds;
+      want.upToCrExpanded = want.expanded;
+    }
+    want.counts.lineFeeds += u == 0x0A;
+    want.counts.carriageReturns += u == 0x0D;
+    want.counts.crLfPairs += u == 0x0D && i + 1 < units && model.units[i + 1] == 0x0A;
+    if (u == 0x0A) want.expanded += model.bytesOf(0x0D);
+    want.expanded += model.bytesOf(u);
+  }
+  if (want.upToCr.taken == units) {
+    want.upToCr.lineFeeds = want.counts.lineFeeds;
+    want.upToCrExpanded = want.expanded;
+  }
+  return want;
+}
 
 // Show that every kernel set surveys, counts and expands 16-bit units exactly as the models do, in
 // both byte orders, whatever the length and the alignment: the bytes 0A, 0D and 1A inside other
@@ -197,61 +243,30 @@ TEST(LineScanTest, EverySetAgreesOnUnitsInBothByteOrders) {
       for (const std::string& text : unitTexts) {
         const UnitModel model(text, big);
         const std::size_t units = model.units.size();
-        std::size_t textEnd = 0;
-        while (textEnd < units && model.units[textEnd] != 0x1A) ++textEnd;
-        bool hasCr = false;
-        scan::LineBytes expected;
-        std::uint64_t feedsBeforeEnd = 0;
-        std::string expanded, plainExpanded;
-        bool paired = true;
-        scan::Expansion plain;
-        plain.taken = units;
-        for (std::size_t i = 0; i < units; ++i) {
-          const std::uint16_t u = model.units[i];
-          if (i < textEnd) {
-            hasCr = hasCr || u == 0x0D;
-            feedsBeforeEnd += u == 0x0A;
-            if (u == 0x0D && (i + 1 == textEnd || model.units[i + 1] != 0x0A)) paired = false;
-            if (u == 0x0A && (i == 0 || model.units[i - 1] != 0x0D)) paired = false;
-          }
-          if ((u == 0x0D || u == 0x1A) && plain.taken == units) {
-            plain.taken = i;
-            plain.lineFeeds = expected.lineFeeds;
-            plainExpanded = expanded;
-          }
-          expected.lineFeeds += u == 0x0A;
-          expected.carriageReturns += u == 0x0D;
-          expected.crLfPairs += u == 0x0D && i + 1 < units && model.units[i + 1] == 0x0A;
-          if (u == 0x0A) expanded += model.bytesOf(0x0D);
-          expanded += model.bytesOf(u);
-        }
-        if (plain.taken == units) {
-          plain.lineFeeds = expected.lineFeeds;
-          plainExpanded = expanded;
-        }
+        const UnitExpectations want = unitModel(model);
         for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
           std::vector<char> input(std::max<std::size_t>(offset + text.size(), 1));
           std::copy(text.begin(), text.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
           const char* data = input.data() + offset;
           for (const auto surveyOf : {kernels->surveyUnits, kernels->surveyPairedUnits}) {
             const scan::BlockSurvey survey = surveyOf(data, units, order);
-            ASSERT_EQ(survey.textEnd, textEnd) << units;
-            ASSERT_EQ(survey.hasCarriageReturn, hasCr) << units;
-            ASSERT_EQ(survey.lineFeeds, feedsBeforeEnd) << units;
+            ASSERT_EQ(survey.textEnd, want.textEnd) << units;
+            ASSERT_EQ(survey.hasCarriageReturn, want.hasCr) << units;
+            ASSERT_EQ(survey.lineFeeds, want.feedsBeforeEnd) << units;
           }
-          ASSERT_EQ(kernels->surveyPairedUnits(data, units, order).crLfPaired, paired) << units;
-          ASSERT_EQ(kernels->countUnitLineFeeds(data, units, order), expected.lineFeeds) << units;
+          ASSERT_EQ(kernels->surveyPairedUnits(data, units, order).crLfPaired, want.paired) << units;
+          ASSERT_EQ(kernels->countUnitLineFeeds(data, units, order), want.counts.lineFeeds) << units;
           const scan::LineBytes counted = kernels->countUnitLineBytes(data, units, order);
-          ASSERT_EQ(counted.lineFeeds, expected.lineFeeds) << units;
-          ASSERT_EQ(counted.carriageReturns, expected.carriageReturns) << units;
-          ASSERT_EQ(counted.crLfPairs, expected.crLfPairs) << units;
+          ASSERT_EQ(counted.lineFeeds, want.counts.lineFeeds) << units;
+          ASSERT_EQ(counted.carriageReturns, want.counts.carriageReturns) << units;
+          ASSERT_EQ(counted.crLfPairs, want.counts.crLfPairs) << units;
           std::vector<char> out(4 * units + scan::kExpandSlack);
           const std::size_t written = kernels->expandUnitLineFeeds(data, units, out.data(), order);
-          ASSERT_EQ(std::string(out.data(), written), expanded) << units;
+          ASSERT_EQ(std::string(out.data(), written), want.expanded) << units;
           const scan::Expansion done = kernels->expandUnitsUpToCr(data, units, out.data(), order);
-          ASSERT_EQ(done.taken, plain.taken) << units;
-          ASSERT_EQ(done.lineFeeds, plain.lineFeeds) << units;
-          ASSERT_EQ(std::string(out.data(), done.written), plainExpanded) << units;
+          ASSERT_EQ(done.taken, want.upToCr.taken) << units;
+          ASSERT_EQ(done.lineFeeds, want.upToCr.lineFeeds) << units;
+          ASSERT_EQ(std::string(out.data(), done.written), want.upToCrExpanded) << units;
         }
       }
     }
