@@ -24,7 +24,7 @@ smoke_run /usr/bin/pelkavorsin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ "$(man -w pelkavorsin)" = /usr/share/man/man1/pelkavorsin.1.gz ] || fail "man -w does not find the page"
-man -P cat pelkavorsin 2>/dev/null | grep "Outpufile" >/dev/null || fail "man does not show the page"
+man -P cat pelkavorsin 2>/dev/null | grep -E "copy +a +range +of +lines" >/dev/null || fail "man does not show the page"
 dpkg --purge pelkavorsin >/dev/null
 for f in $files; do [ ! -e "$f" ] || fail "$f is left after removal"; done
 [ ! -e /usr/share/doc/pelkavorsin ] || fail "/usr/share/doc/pelkavorsin is left after removal"

@@ -13,13 +13,21 @@
 #include <thread>
 
 #include "tests/copy_model.h"
+#include "tests/expected_messages.h"
+#include "tests/program_run.h"
 #include "tests/test_support.h"
 
 namespace pelkavorsin {
 namespace {
 
-using testing::kBannerBytes;
+using expected::copied;
+using expected::created;
+using expected::dialogue;
+using expected::kBanner;
+using expected::result;
 using testing::readFile;
+using testing::RunCase;
+using testing::runCases;
 using testing::runPelkavorsin;
 using testing::TempDir;
 using testing::writeFile;
@@ -27,54 +35,17 @@ using testing::writeFile;
 const std::string kTenLines =
     "line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\nline 10\r\n";
 
-std::string created(const std::string& name) { return "Outpufile '" + name + "' angelegt.\r\n\r\n"; }
-std::string result(const std::string& name) { return "\r\nErgebnisse in File " + name + " geschrieben.\r\n"; }
 // Standard output of a run that copied into out.txt.
-const std::string kCopiedOut = kBannerBytes + created("out.txt") + result("out.txt");
+const std::string kCopiedOut = kBanner + copied("out.txt");
 
-const std::string kUsageAndPrompts =
-    "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
-    "Input : Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : ";
-const std::string kSameName = "\r\n\aInputfile = Outputfile !Programmabbruch\a\a\r\n";
 // The longest name of the platform under test: bytes on POSIX, UTF-16 units on Windows.
 const std::size_t kNameLimit = testing::testingWindowsBuild() ? 32000 : 4095;
-const std::string kTooLong = "\r\nDateiname zu lang (hoechstens " + std::to_string(kNameLimit) +
-                             " Zeichen, je Namensteil 255).\r\nProgrammabbruch!\r\n\a\a";
-
-struct RunCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string input;                  // bytes of in.txt in the run's folder
-  std::optional<std::string> before;  // out.txt before the run, if any
-  std::string stdinBytes;
-  std::string expectedOut;
-  std::optional<std::string> expectedFile;  // out.txt after the run; nothing: it must not exist
-  int status;
-  std::function<void(const TempDir&)> setup = nullptr;
-  bool posixOnly = false;  // skipped when testing the Windows build
-};
+const std::string kTooLong = expected::tooLong(kNameLimit);
 
 std::string lines(int from, int to) {
   std::string text;
   for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
   return text;
-}
-
-void runCases(const std::vector<RunCase>& cases) {
-  for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingWindowsBuild()) continue;
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    writeFile(dir / "in.txt", c.input);
-    if (c.before) writeFile(dir / "out.txt", *c.before);
-    if (c.setup) c.setup(dir);
-    auto run = runPelkavorsin(dir.path(), c.args, c.stdinBytes);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.out, c.expectedOut);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(readFile(dir / "out.txt"), c.expectedFile);
-    EXPECT_EQ(readFile(dir / "in.txt"), c.input) << "the input must never change";
-  }
 }
 
 // Show that the chosen lines, and only they, land in the output with CR LF line ends.
@@ -108,27 +79,27 @@ TEST(ProgramTest, CopiesTheLineRange) {
       {"+INF", {"in.txt", "out.txt", "-INF", "+INF"}, kTenLines, {}, "", kCopiedOut, kTenLines, 0},
       // On Windows both names designate one file, which is refused.
       {"names differing in case", {"in.txt", "IN.TXT", "1", "1"}, "a\n", {}, "",
-       kBannerBytes + created("IN.TXT") + result("IN.TXT"), {}, 0, nullptr, true},
+       kBanner + copied("IN.TXT"), {}, 0, nullptr, true},
   });
   // clang-format on
 }
 
 // Show that each failure to open or create gives its message and status and touches nothing else.
 TEST(ProgramTest, ReportsOpenAndCreateFailures) {
-  const std::string notFound = "\r\nInputfile 'missing.txt' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
+  const std::string notFound = expected::notFound("missing.txt");
   // clang-format off
   runCases({
-      {"missing input", {"missing.txt", "out.txt", "1", "5"}, kTenLines, {}, "", kBannerBytes + notFound, {}, 2},
+      {"missing input", {"missing.txt", "out.txt", "1", "5"}, kTenLines, {}, "", kBanner + notFound, {}, 2},
       {"missing input leaves output", {"missing.txt", "out.txt", "1", "5"}, kTenLines, "keep", "",
-       kBannerBytes + notFound, "keep", 2},
+       kBanner + notFound, "keep", 2},
       {"input is a folder", {".", "out.txt", "1", "5"}, kTenLines, {}, "",
-       kBannerBytes + "\r\nInputfile '.' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", {}, 2},
+       kBanner + expected::notFound("."), {}, 2},
       {"output folder missing", {"in.txt", "no/out.txt", "1", "5"}, kTenLines, {}, "",
-       kBannerBytes + "\r\nOutputfile 'no/out.txt' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a", {}, 3},
+       kBanner + expected::notCreated("no/out.txt"), {}, 3},
       {"output is a folder", {"in.txt", "..", "1", "5"}, kTenLines, {}, "",
-       kBannerBytes + "\r\nOutputfile '..' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a", {}, 3},
+       kBanner + expected::notCreated(".."), {}, 3},
       {"empty input name", {"", "out.txt", "1", "5"}, kTenLines, {}, "",
-       kBannerBytes + "\r\nInputfile '' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", {}, 2},
+       kBanner + expected::notFound(""), {}, 2},
   });
   // clang-format on
 }
@@ -139,12 +110,10 @@ TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
   // clang-format off
   runCases({
       {"full disk", {"in.txt", "/dev/full", "1", "5"}, kTenLines, {}, "",
-       kBannerBytes + created("/dev/full") +
-           "\r\nFehler beim Schreiben in Outputfile '/dev/full'.\r\nProgrammabbruch!\r\n\a\a",
+       kBanner + created("/dev/full") + expected::writeFailed("/dev/full"),
        {}, 4},
       {"read fails", {"/proc/self/mem", "out.txt", "1", "5"}, kTenLines, {}, "",
-       kBannerBytes + created("out.txt") +
-           "\r\nFehler beim Lesen von Inputfile '/proc/self/mem'.\r\nProgrammabbruch!\r\n\a\a",
+       kBanner + created("out.txt") + expected::readFailed("/proc/self/mem"),
        "", 4, nullptr, true},
   });
   // clang-format on
@@ -165,7 +134,7 @@ TEST(ProgramTest, AnOutputThatCannotBeEmptiedIsNotCreated) {
   testing::RunOptions options;
   options.passedFd = sealed;
   auto run = runPelkavorsin(dir.path(), {"in.txt", "/dev/fd/3", "1", "5"}, options);
-  EXPECT_EQ(run.out, kBannerBytes + "\r\nOutputfile '/dev/fd/3' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a");
+  EXPECT_EQ(run.out, kBanner + expected::notCreated("/dev/fd/3"));
   EXPECT_EQ(run.status, 3);
   std::string now(64, '\0');
   now.resize(static_cast<std::size_t>(std::max<ssize_t>(::pread(sealed, now.data(), now.size(), 0), 0)));
@@ -174,126 +143,84 @@ TEST(ProgramTest, AnOutputThatCannotBeEmptiedIsNotCreated) {
   ::close(sealed);
 }
 
-struct LostOutputCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string stdinBytes;
-  bool stdinClosed;
-  testing::OutputTo stdoutTo;
-  std::optional<std::string> expectedFile;
-  int status;
-  bool posixOnly = false;  // Wine puts something of its own on a closed descriptor
-};
-
 // Show that messages that cannot be written are reported on standard error with status 5 when
 // the run would have ended with 0; the copy itself is complete, and a failure status says more.
+// Wine puts something of its own on a closed descriptor: those rows are for POSIX.
 TEST(ProgramTest, ReportsALostStandardOutput) {
   using testing::OutputTo;
+  const std::string lost = expected::kStandardOutputFailed;
   // clang-format off
-  const LostOutputCase cases[] = {
-      {"full device", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kDevFull, lines(3, 5), 5},
-      {"closed", {"in.txt", "out.txt", "3", "5"}, "", false, OutputTo::kClosed, lines(3, 5), 5, true},
-      {"input and output closed", {"in.txt", "out.txt", "3", "5"}, "", true, OutputTo::kClosed, lines(3, 5), 5, true},
-      {"dialogue, full device", {}, "in.txt out.txt 2 2\n", false, OutputTo::kDevFull, lines(2, 2), 5},
-      {"input missing keeps 2", {"missing.txt", "out.txt", "1", "2"}, "", false, OutputTo::kDevFull, {}, 2},
-      {"same name keeps 1", {"in.txt", "in.txt", "1", "2"}, "", false, OutputTo::kDevFull, {}, 1},
-      {"dialogue without input keeps 1", {}, "", true, OutputTo::kClosed, {}, 1, true},
-  };
+  runCases({
+      {.name = "full device", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines, .file = lines(3, 5),
+       .status = 5, .stdoutTo = OutputTo::kDevFull, .errors = lost},
+      {.name = "closed", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines, .file = lines(3, 5), .status = 5,
+       .posixOnly = true, .stdoutTo = OutputTo::kClosed, .errors = lost},
+      {.name = "input and output closed", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
+       .file = lines(3, 5), .status = 5, .posixOnly = true, .stdinClosed = true, .stdoutTo = OutputTo::kClosed,
+       .errors = lost},
+      {.name = "dialogue, full device", .args = {}, .input = kTenLines, .stdinBytes = "in.txt out.txt 2 2\n",
+       .file = lines(2, 2), .status = 5, .stdoutTo = OutputTo::kDevFull, .errors = lost},
+      {.name = "input missing keeps 2", .args = {"missing.txt", "out.txt", "1", "2"}, .input = kTenLines, .status = 2,
+       .stdoutTo = OutputTo::kDevFull, .errors = lost},
+      {.name = "same name keeps 1", .args = {"in.txt", "in.txt", "1", "2"}, .input = kTenLines, .status = 1,
+       .stdoutTo = OutputTo::kDevFull, .errors = lost},
+      {.name = "dialogue without input keeps 1", .args = {}, .input = kTenLines, .status = 1, .posixOnly = true,
+       .stdinClosed = true, .stdoutTo = OutputTo::kClosed, .errors = lost},
+  });
   // clang-format on
-  for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingWindowsBuild()) continue;
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    writeFile(dir / "in.txt", kTenLines);
-    testing::RunOptions options;
-    options.stdinBytes = c.stdinBytes;
-    options.stdinClosed = c.stdinClosed;
-    options.stdoutTo = c.stdoutTo;
-    options.stderrPath = dir / "stderr";
-    auto run = runPelkavorsin(dir.path(), c.args, options);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(readFile(dir / "stderr"), "\r\nFehler beim Schreiben der Standardausgabe.\r\n");
-    EXPECT_EQ(readFile(dir / "out.txt"), c.expectedFile);
-    EXPECT_EQ(readFile(dir / "in.txt"), kTenLines);
-  }
-}
-
-struct StandardOutputFileCase {
-  const char* name;
-  std::string outputName;             // the output the run is given
-  testing::OutputTo stdoutTo;         // standard output: into out.txt, or elsewhere
-  std::optional<std::string> before;  // out.txt before the run
-  bool stderrIntoOut = false;         // standard error into out.txt
-  std::string expectedFile;           // out.txt after the run
-  int status;
-  std::function<void(const TempDir&)> setup = nullptr;
-  bool posixOnly = false;  // Windows has no /dev/stdout
-};
-
-std::string isStandardOutput(const std::string& name) {
-  return "\r\nOutputfile '" + name + "' ist zugleich die Standardausgabe.\r\nProgrammabbruch!\r\n\a\a";
 }
 
 // Show that an output file that standard output already writes (>, >>, a second name of it,
 // /dev/stdout) is refused with status 3 and nothing emptied, the messages following what the file
-// held; and that standard error never writes its line into the output file.
+// held; and that standard error never writes its line into the output file. Windows has no
+// /dev/stdout.
 TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
+  using expected::isStandardOutput;
   using testing::OutputTo;
   auto hardLink = [](const TempDir& dir) {
     ASSERT_EQ(::link((dir / "out.txt").c_str(), (dir / "link.txt").c_str()), 0);
   };
   // clang-format off
-  const StandardOutputFileCase cases[] = {
-      {"> out.txt", "out.txt", OutputTo::kFile, "old\r\n", false, kBannerBytes + isStandardOutput("out.txt"), 3},
-      {">> log", "out.txt", OutputTo::kFileAppend, "old log\n", false,
-       "old log\n" + kBannerBytes + isStandardOutput("out.txt"), 3},
-      {"a hard link of it", "link.txt", OutputTo::kFileAppend, "old\r\n", false,
-       "old\r\n" + kBannerBytes + isStandardOutput("link.txt"), 3, hardLink},
-      {"/dev/stdout redirected to it", "/dev/stdout", OutputTo::kFile, {}, false,
-       kBannerBytes + isStandardOutput("/dev/stdout"), 3, nullptr, true},
-      {"standard output lost, standard error into it", "out.txt", OutputTo::kDevFull, "old\r\n", true,
-       lines(2, 3), 5},
-  };
+  runCases({
+      {.name = "> out.txt", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
+       .file = kBanner + isStandardOutput("out.txt"), .status = 3, .stdoutTo = OutputTo::kFile},
+      {.name = ">> log", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old log\n",
+       .file = "old log\n" + kBanner + isStandardOutput("out.txt"), .status = 3, .stdoutTo = OutputTo::kFileAppend},
+      {.name = "a hard link of it", .args = {"in.txt", "link.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
+       .file = "old\r\n" + kBanner + isStandardOutput("link.txt"), .status = 3, .setup = hardLink,
+       .stdoutTo = OutputTo::kFileAppend},
+      {.name = "/dev/stdout redirected to it", .args = {"in.txt", "/dev/stdout", "2", "3"}, .input = kTenLines,
+       .file = kBanner + isStandardOutput("/dev/stdout"), .status = 3, .posixOnly = true, .stdoutTo = OutputTo::kFile},
+      {.name = "standard output lost, standard error into it", .args = {"in.txt", "out.txt", "2", "3"},
+       .input = kTenLines, .before = "old\r\n", .file = lines(2, 3), .status = 5, .stdoutTo = OutputTo::kDevFull,
+       .stderrIntoOutput = true},
+  });
   // clang-format on
-  for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingWindowsBuild()) continue;
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    writeFile(dir / "in.txt", kTenLines);
-    if (c.before) writeFile(dir / "out.txt", *c.before);
-    if (c.setup) c.setup(dir);
-    testing::RunOptions options;
-    options.stdoutTo = c.stdoutTo;
-    options.stdoutPath = dir / "out.txt";
-    if (c.stderrIntoOut) options.stderrPath = dir / "out.txt";
-    auto run = runPelkavorsin(dir.path(), {"in.txt", c.outputName, "2", "3"}, options);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(readFile(dir / "out.txt"), c.expectedFile);
-    EXPECT_EQ(readFile(dir / "in.txt"), kTenLines);
-  }
 }
 
 // Show that /dev/stdout on a pipe is no file to protect: the lines go into the pipe, ahead of the
 // messages, which a redirected standard output holds back until the end.
 TEST(ProgramTest, CopiesIntoStandardOutputOnAPipe) {
   if (testing::testingWindowsBuild()) GTEST_SKIP() << "Windows has no /dev/stdout";
-  TempDir dir;
-  writeFile(dir / "in.txt", kTenLines);
-  auto run = runPelkavorsin(dir.path(), {"in.txt", "/dev/stdout", "2", "3"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, lines(2, 3) + kBannerBytes + created("/dev/stdout") + result("/dev/stdout"));
+  runCases({{"lines 2 and 3",
+             {"in.txt", "/dev/stdout", "2", "3"},
+             kTenLines,
+             {},
+             "",
+             lines(2, 3) + kBanner + copied("/dev/stdout"),
+             {},
+             0}});
 }
 
 // Show that a standard output that works leaves standard error empty.
 TEST(ProgramTest, WritesNothingToStandardErrorWhenAllIsWell) {
   if (testing::testingWindowsBuild()) GTEST_SKIP() << "Wine writes its own notes to standard error";
-  TempDir dir;
-  writeFile(dir / "in.txt", kTenLines);
-  testing::RunOptions options;
-  options.stderrPath = dir / "stderr";
-  auto run = runPelkavorsin(dir.path(), {"in.txt", "in.txt", "1", "2"}, options);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(readFile(dir / "stderr"), "");
+  runCases({{.name = "a refusal",
+             .args = {"in.txt", "in.txt", "1", "2"},
+             .input = kTenLines,
+             .out = kBanner + expected::kSameName,
+             .status = 1,
+             .errors = ""}});
 }
 
 // Show that one file under two names is refused like equal names, and neither name is changed.
@@ -306,7 +233,7 @@ TEST(ProgramTest, RefusesTheSameFile) {
     };
   };
   auto mkdir = [](const TempDir& dir) { ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0777), 0); };
-  const std::string refused = kBannerBytes + kSameName;
+  const std::string refused = kBanner + expected::kSameName;
   // clang-format off
   runCases({
       {"equal names", {"in.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
@@ -349,19 +276,6 @@ void makeFolders(const TempDir& dir, const std::string& name, const std::optiona
   ::close(at);
 }
 
-// The bytes of the file that the relative name designates under dir; nothing when there is none.
-std::optional<std::string> readFileAt(const TempDir& dir, const std::string& name) {
-  const int at = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int fd = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC);
-  ::close(at);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char block[4096];
-  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(n));
-  ::close(fd);
-  return bytes;
-}
-
 // Show that a name may be as long as the system takes (4095 bytes on POSIX, through folders),
 // that one past that is refused before anything is opened, and that a name with a part of more
 // than 255 bytes (Windows: UTF-16 units) gets the same refusal, status 1, and nothing is created:
@@ -369,88 +283,82 @@ std::optional<std::string> readFileAt(const TempDir& dir, const std::string& nam
 // name of 300 characters, beyond the 260 of MAX_PATH, is copied, also when it is given as a full
 // name in the //?/ or //./ form, with slashes.
 TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
-  const struct {
-    const char* name;
-    std::string input, output;
-    bool copied;  // otherwise refused as too long
-    bool posixOnly = false;
-    const char* windowsPrefix = nullptr;  // the input is given as this, Z: and its full name
-  } cases[] = {
-      {"300 characters through folders", deepName(300, 'i', "in.txt"), deepName(300, 'o', "out.txt"), true},
-      {"4000 bytes through folders", deepName(4000, 'i', "in.txt"), deepName(4000, 'o', "out.txt"), true, true},
-      {"4095 bytes, the longest", deepName(4095, 'i', "in.txt"), deepName(4095, 'o', "out.txt"), true, true},
-      {"one past the longest", "in.txt", std::string(kNameLimit + 1, 'o'), false},
-      // A Windows command line holds 32,767 characters at most, not two such names.
-      {"one past the longest, same name", std::string(kNameLimit + 1, 'i'), std::string(kNameLimit + 1, 'i'), false,
-       true},
-      {"output with a part of 256 bytes", "in.txt", "out/" + std::string(256, 'p'), false},
-      {"input with a part of 256 bytes", std::string(256, 'p') + "/in.txt", "out.txt", false},
-      {"a long full name as //?/Z:/...", deepName(300, 'i', "in.txt"), "out.txt", true, false, "//?/Z:"},
-      {"a long full name as //./Z:/...", deepName(300, 'i', "in.txt"), "out.txt", true, false, "//./Z:"},
+  // A row that copies lines 3 and 4 from input to output, or is refused as too long. The input is
+  // made through its folders where it can be (not past the limit, nor with a part of 256 bytes),
+  // and so are the output's. given, if set, is what the run is told the input is.
+  auto row = [](const char* name, const std::string& input, const std::string& output, bool copied,
+                bool posixOnly = false, const std::string& given = {}) -> RunCase {
+    auto folders = [input, output](const TempDir& dir) {
+      if (input.size() <= kNameLimit && input.find(std::string(256, 'p')) == std::string::npos) {
+        makeFolders(dir, input, kTenLines);
+      }
+      makeFolders(dir, output);
+      ::mkdir((dir / "out").c_str(), 0777);
+    };
+    return {.name = name,
+            .args = {given.empty() ? input : given, output, "3", "4"},
+            .input = kTenLines,
+            .out = kBanner + (copied ? expected::copied(output) : kTooLong),
+            .file = copied ? std::optional(lines(3, 4)) : std::nullopt,
+            .status = copied ? 0 : 1,
+            .setup = folders,
+            .posixOnly = posixOnly,
+            .output = output};
   };
-  for (const auto& c : cases) {
-    if (c.posixOnly && testing::testingWindowsBuild()) continue;
-    if (c.windowsPrefix != nullptr && !testing::testingWindowsBuild()) continue;
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    // The input, where it can be made: not the one with a part of 256 bytes.
-    if (c.input.size() <= kNameLimit && c.input.find(std::string(256, 'p')) == std::string::npos) {
-      makeFolders(dir, c.input, kTenLines);
-    }
-    makeFolders(dir, c.output);
-    ::mkdir((dir / "out").c_str(), 0777);
-    const std::string input = c.windowsPrefix != nullptr ? c.windowsPrefix + (dir / c.input) : c.input;
-    auto run = runPelkavorsin(dir.path(), {input, c.output, "3", "4"});
-    ASSERT_FALSE(run.timedOut);
-    if (c.copied) {
-      EXPECT_EQ(run.out, kBannerBytes + created(c.output) + result(c.output));
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(readFileAt(dir, c.output), lines(3, 4));
-    } else {
-      EXPECT_EQ(run.out, kBannerBytes + kTooLong);
-      EXPECT_EQ(run.status, 1);
-      EXPECT_FALSE(readFileAt(dir, c.output).has_value());
-    }
+  // A Windows command line holds 32,767 characters at most, not two names past the limit.
+  std::vector<RunCase> cases = {
+      row("300 characters through folders", deepName(300, 'i', "in.txt"), deepName(300, 'o', "out.txt"), true),
+      row("4000 bytes through folders", deepName(4000, 'i', "in.txt"), deepName(4000, 'o', "out.txt"), true, true),
+      row("4095 bytes, the longest", deepName(4095, 'i', "in.txt"), deepName(4095, 'o', "out.txt"), true, true),
+      row("one past the longest", "in.txt", std::string(kNameLimit + 1, 'o'), false),
+      row("one past the longest, same name", std::string(kNameLimit + 1, 'i'), std::string(kNameLimit + 1, 'i'), false,
+          true),
+      row("output with a part of 256 bytes", "in.txt", "out/" + std::string(256, 'p'), false),
+      row("input with a part of 256 bytes", std::string(256, 'p') + "/in.txt", "out.txt", false),
+  };
+  if (testing::testingWindowsBuild()) {
+    // The input given as a full name in the //?/ or //./ form: Z: and the folder's path.
+    const std::string input = deepName(300, 'i', "in.txt"), full = std::string(testing::kFolder) + "/" + input;
+    cases.push_back(row("a long full name as //?/Z:/...", input, "out.txt", true, false, "//?/Z:" + full));
+    cases.push_back(row("a long full name as //./Z:/...", input, "out.txt", true, false, "//./Z:" + full));
   }
+  runCases(cases);
 }
 
 // Show the dialogue through piped standard input: answers split or joined across lines, CR LF,
 // empty lines, and each way an answer can fail.
 TEST(ProgramTest, Dialogue) {
-  const std::string asked = kBannerBytes + kUsageAndPrompts;
-  const std::string prompts1 = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output"));
-  const std::string prompts3 = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Rausschreiben bis"));
+  const std::string asked = dialogue(4);
   // clang-format off
   runCases({
-      {"one answer a line", {}, kTenLines, {}, "in.txt\nout.txt\n3\n5\n", asked + created("out.txt") + result("out.txt"),
+      {"one answer a line", {}, kTenLines, {}, "in.txt\nout.txt\n3\n5\n", asked + copied("out.txt"),
        lines(3, 5), 0},
       {"two answers a line, CR LF, empty lines", {"only", "two"}, kTenLines, {},
-       "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n", asked + created("out.txt") + result("out.txt"), lines(3, 5), 0},
+       "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n", asked + copied("out.txt"), lines(3, 5), 0},
       {"five arguments ignored", {"a", "b", "c", "d", "e"}, kTenLines, {}, "in.txt out.txt 2 2",
-       asked + created("out.txt") + result("out.txt"), lines(2, 2), 0},
-      {"same name", {}, kTenLines, {}, "in.txt in.txt 1 5\n", asked + kSameName, {}, 1},
+       asked + copied("out.txt"), lines(2, 2), 0},
+      {"same name", {}, kTenLines, {}, "in.txt in.txt 1 5\n", asked + expected::kSameName, {}, 1},
       {"bad first number", {}, kTenLines, {}, "in.txt out.txt x 5\n",
-       prompts3 + "\r\nUngueltige Zeilennummer.\r\nProgrammabbruch!\r\n\a\a", {}, 1},
+       dialogue(3) + expected::kBadNumber, {}, 1},
       {"number then text", {}, kTenLines, {}, "in.txt out.txt 3x 5\n",
-       asked + "\r\nUngueltige Zeilennummer.\r\nProgrammabbruch!\r\n\a\a", {}, 1},
+       asked + expected::kBadNumber, {}, 1},
       {"input ends early", {}, kTenLines, {}, "in.txt out.txt 3\n",
-       asked + "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a", {}, 1},
+       asked + expected::kInputEnded, {}, 1},
       {"ctrl-z ends input", {}, kTenLines, {}, "in.txt\n\x1a\nout.txt 1 2\n",
-       kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Rausschreiben ab")) +
-           "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a",
+       dialogue(2) + expected::kInputEnded,
        {}, 1},
-      {"no input at all", {}, kTenLines, {}, "", prompts1 + "\r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a",
+      {"no input at all", {}, kTenLines, {}, "", dialogue(1) + expected::kInputEnded,
        {}, 1},
-      {"a name of 100,000 bytes", {}, kTenLines, {}, std::string(100000, 'n') + " out.txt 1 2\n", prompts1 + kTooLong,
+      {"a name of 100,000 bytes", {}, kTenLines, {}, std::string(100000, 'n') + " out.txt 1 2\n", dialogue(1) + kTooLong,
        {}, 1},
       {"a name of 4000 bytes", {}, kTenLines, {}, deepName(4000, 'd', "in.txt") + " out.txt 3 4\n",
-       asked + created("out.txt") + result("out.txt"), lines(3, 4), 0,
+       asked + copied("out.txt"), lines(3, 4), 0,
        [](const TempDir& dir) { makeFolders(dir, deepName(4000, 'd', "in.txt"), kTenLines); },
        true},
       {"piped answers led by a UTF-8 mark", {}, kTenLines, {}, "\xEF\xBB\xBFin.txt out.txt 3 4\r\n",
-       asked + created("out.txt") + result("out.txt"), lines(3, 4), 0},
+       asked + copied("out.txt"), lines(3, 4), 0},
       {"a UTF-8 mark alone on the first line", {}, kTenLines, {}, "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n",
-       asked + created("out.txt") + result("out.txt"), lines(2, 2), 0},
+       asked + copied("out.txt"), lines(2, 2), 0},
   });
   // clang-format on
 }
@@ -476,30 +384,25 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
   const char* launcher = std::getenv("PELKAVORSIN_LAUNCHER");
   const char* exe = std::getenv("PELKAVORSIN_EXE");
   if (launcher == nullptr || exe == nullptr) GTEST_SKIP() << "runs the Windows build (tests/windows_check.sh)";
-  const std::string notCreated = "\r\nOutputfile '%' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a";
-  auto failedOutput = [&](const std::string& name) {
-    return notCreated.substr(0, notCreated.find('%')) + name + notCreated.substr(notCreated.find('%') + 1);
-  };
   // clang-format off
   const RawLineCase cases[] = {
-      {"quoted blank", "\"my in.txt\" out.txt 1 2", created("out.txt") + result("out.txt"), 0, "out.txt"},
-      {"quotes inside a word", "in.txt o\"u t\".txt 1 2", created("ou t.txt") + result("ou t.txt"), 0, "ou t.txt"},
-      {"tabs separate", "in.txt\tout.txt\t1\t2", created("out.txt") + result("out.txt"), 0, "out.txt"},
-      {"empty argument counts", "in.txt \"\" 1 2", failedOutput(""), 3},
-      {"backslash before a quote", "in.txt a\\\"b.txt 1 2", failedOutput("a\"b.txt"), 3},
-      {"wildcards unexpanded", "* ? 1 2", "\r\nInputfile '*' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", 2},
+      {"quoted blank", "\"my in.txt\" out.txt 1 2", copied("out.txt"), 0, "out.txt"},
+      {"quotes inside a word", "in.txt o\"u t\".txt 1 2", copied("ou t.txt"), 0, "ou t.txt"},
+      {"tabs separate", "in.txt\tout.txt\t1\t2", copied("out.txt"), 0, "out.txt"},
+      {"empty argument counts", "in.txt \"\" 1 2", expected::notCreated(""), 3},
+      {"backslash before a quote", "in.txt a\\\"b.txt 1 2", expected::notCreated("a\"b.txt"), 3},
+      {"wildcards unexpanded", "* ? 1 2", expected::notFound("*"), 2},
       {"open quote runs to the end", "in.txt \"out.txt 1 2",
-       "Aufruf zur Parameteruebergabe:\r\n'pelkavorsin inputfile outputfile ersteZeile letzteZeile'\r\n\r\n"
-       "Input : \r\nEingabe vorzeitig beendet.\r\nProgrammabbruch!\r\n\a\a", 1},
+       dialogue(1).substr(kBanner.size()) + expected::kInputEnded, 1},
       {"letters outside the code page", "Prüfung_č.txt Ergebnis_č.txt 1 2",
-       created("Ergebnis_č.txt") + result("Ergebnis_č.txt"), 0, "Ergebnis_č.txt", "Ergebnis_c.txt",
-       created("Ergebnis_?.txt") + result("Ergebnis_?.txt")},
-      {"fullwidth solidus", "in.txt sub／x.txt 1 2", created("sub／x.txt") + result("sub／x.txt"), 0, "sub／x.txt",
-       "sub/x.txt", created("sub?x.txt") + result("sub?x.txt")},
-      {"fullwidth quotation mark", "in.txt \"o＂ 2 3.txt\" 1 2", created("o＂ 2 3.txt") + result("o＂ 2 3.txt"), 0,
-       "o＂ 2 3.txt", "o", created("o? 2 3.txt") + result("o? 2 3.txt")},
+       copied("Ergebnis_č.txt"), 0, "Ergebnis_č.txt", "Ergebnis_c.txt",
+       copied("Ergebnis_?.txt")},
+      {"fullwidth solidus", "in.txt sub／x.txt 1 2", copied("sub／x.txt"), 0, "sub／x.txt",
+       "sub/x.txt", copied("sub?x.txt")},
+      {"fullwidth quotation mark", "in.txt \"o＂ 2 3.txt\" 1 2", copied("o＂ 2 3.txt"), 0,
+       "o＂ 2 3.txt", "o", copied("o? 2 3.txt")},
       {"beyond the Basic Multilingual Plane", "in.txt Ausgabe_😀.txt 1 2",
-       created("Ausgabe_😀.txt") + result("Ausgabe_😀.txt"), 0, "Ausgabe_😀.txt"},
+       copied("Ausgabe_😀.txt"), 0, "Ausgabe_😀.txt"},
   };
   // clang-format on
   // The .exe without its manifest, as an older Windows runs it: messages in code page 1252.
@@ -521,9 +424,9 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
     auto run = runPelkavorsin(dir.path(), {}, options);
     const bool ascii = std::all_of(c.out.begin(), c.out.end(), [](char b) { return (b & 0x80) == 0; });
     if (!codePage1252 || ascii) {
-      EXPECT_EQ(run.out, kBannerBytes + c.out);
+      EXPECT_EQ(run.out, kBanner + c.out);
     } else if (c.outIn1252) {
-      EXPECT_EQ(run.out, kBannerBytes + *c.outIn1252);
+      EXPECT_EQ(run.out, kBanner + *c.outIn1252);
     }
     EXPECT_EQ(run.status, c.status);
     if (c.created != nullptr) {
@@ -543,17 +446,16 @@ TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
   std::string umlauts;
   for (int i = 0; i < 2100; ++i) umlauts += i > 0 && i % 100 == 0 ? "/ä" : "ä";
   const std::string missing = umlauts + ".txt";
-  const std::string notFound = "\r\nInputfile '" + missing + "' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
-  // On Windows the name is that of a missing input: "nicht gefunden" shows that the limit let it
-  // pass.
+  const std::string notFound = expected::notFound(missing);
+  // On Windows the name is that of a missing input: the input's refusal as not found shows that the
+  // limit let it pass.
   const bool windows = testing::testingWindowsBuild();
   // clang-format off
   runCases({
       {"2,100 characters in 4,224 bytes", {missing, "out.txt", "1", "1"}, "a\n", {}, "",
-       kBannerBytes + (windows ? notFound : kTooLong), {}, windows ? 2 : 1},
+       kBanner + (windows ? notFound : kTooLong), {}, windows ? 2 : 1},
       {"in the dialogue", {}, "a\n", {}, missing + " out.txt 1 1\n",
-       kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +
-           (windows ? "Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : " + notFound : kTooLong),
+       windows ? dialogue(4) + notFound : dialogue(1) + kTooLong,
        {}, windows ? 2 : 1},
   });
   // clang-format on
@@ -570,34 +472,35 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
   // The message shows the name in the code page of messages: UTF-8, or 1252 without the manifest.
   std::string enyes;
   for (int i = 0; i < 130; ++i) enyes += std::getenv("PELKAVORSIN_MESSAGES_IN_1252") != nullptr ? "\xf1" : "ñ";
-  const std::string missing = kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) +
-                              "Output : Rausschreiben ab Zeile : Rausschreiben bis Zeile : \r\nInputfile '" + enyes +
-                              ".txt' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a";
+  const std::string missing = dialogue(4) + expected::notFound(enyes + ".txt");
   // clang-format off
   runCases({
       {"a Windows-1252 name", {}, "", {}, "Pr\xfc" "fung.txt out.txt 3 4\n",
-       kBannerBytes + kUsageAndPrompts + created("out.txt") + result("out.txt"), lines(3, 4), 0,
+       dialogue(4) + copied("out.txt"), lines(3, 4), 0,
        [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
       {"130 letters that UTF-8 would count twice", {}, "", {}, std::string(130, '\xf1') + ".txt out.txt 3 4\n",
        missing, {}, 2},
       {"32,001 letters that UTF-8 would not count", {}, "", {}, std::string(kNameLimit + 1, '\xb0') + " out.txt 3 4\n",
-       kBannerBytes + kUsageAndPrompts.substr(0, kUsageAndPrompts.find("Output")) + kTooLong, {}, 1},
+       dialogue(1) + kTooLong, {}, 1},
   });
   // clang-format on
   // A Polish format locale for Wine (LC_MESSAGES, built with localedef by tests/windows_check.sh)
   // beside a system locale with code page 1252: F3 E3 is "óã" there, "óă" in Polish 1250.
   const char* polish = std::getenv("PELKAVORSIN_POLISH_LOCPATH");
   if (polish == nullptr) GTEST_SKIP() << "needs PELKAVORSIN_POLISH_LOCPATH (tests/windows_check.sh)";
-  TempDir dir;
-  writeFile(dir / "Relatório_ã.txt", kTenLines);
-  writeFile(dir / "Relatório_ă.txt", "the look-alike\r\n");
-  testing::RunOptions options;
-  options.stdinBytes = "Relat\xf3rio_\xe3.txt out.txt 3 4\n";
-  options.env = {std::string("LOCPATH=") + polish, "LC_MESSAGES=pl_PL.UTF-8"};
-  auto run = runPelkavorsin(dir.path(), {}, options);
-  EXPECT_EQ(run.out, kBannerBytes + kUsageAndPrompts + created("out.txt") + result("out.txt"));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(dir / "out.txt"), lines(3, 4));
+  auto names = [](const TempDir& dir) {
+    writeFile(dir / "Relatório_ã.txt", kTenLines);
+    writeFile(dir / "Relatório_ă.txt", "the look-alike\r\n");
+  };
+  runCases({{.name = "a Windows-1252 name beside a Polish format locale",
+             .args = {},
+             .input = "",
+             .stdinBytes = "Relat\xf3rio_\xe3.txt out.txt 3 4\n",
+             .out = dialogue(4) + copied("out.txt"),
+             .file = lines(3, 4),
+             .status = 0,
+             .setup = names,
+             .env = {std::string("LOCPATH=") + polish, "LC_MESSAGES=pl_PL.UTF-8"}}});
 }
 
 // UTF-16 text as Windows PowerShell writes it: the mark, then CR LF lines with letters whose

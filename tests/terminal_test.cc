@@ -17,12 +17,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/expected_messages.h"
 #include "tests/test_support.h"
 
 namespace pelkavorsin {
 namespace {
 
 using namespace std::chrono_literals;
+using expected::kPrompts;
+using expected::onScreen;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -38,6 +41,7 @@ class TerminalRun {
   TerminalRun(const std::string& cwd, std::vector<std::string> args, TerminalOptions options = {}) {
     int piped[2] = {-1, -1};
     if (options.stdoutToPipe && ::pipe(piped) != 0) throw std::runtime_error("pipe failed");
+    const testing::CommandLine line(testing::programCommand(), args);
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       const struct rlimit noCore = {0, 0};
@@ -48,13 +52,8 @@ class TerminalRun {
       for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) ::signal(sig, SIG_DFL);
       ::signal(SIGINT, options.sigintIgnored ? SIG_IGN : SIG_DFL);
       if (options.stdoutToPipe) ::dup2(piped[1], 1);
-      std::vector<std::string> words = testing::programCommand();
-      words.insert(words.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-      ::execv(argv[0], argv.data());
+      ::execv(line.argv[0], line.argv.data());
       ::_exit(127);
     }
     // A second handle on the slave, to read its settings and what is left in its input queue.
@@ -74,7 +73,8 @@ class TerminalRun {
     if (piped_ >= 0) ::close(piped_);
   }
 
-  // Reads the screen until it holds text; false when that does not show within the timeout.
+  // Reads the screen until it shows text (as onScreen() gives it: the CRs and bells left out);
+  // false when that does not show within the timeout.
   bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) {
     return readUntil(master_, screen_, text, timeout);
   }
@@ -110,6 +110,13 @@ class TerminalRun {
     return status_;
   }
 
+  // The exit status once the program ends, or 128 and the number of the signal that ended it,
+  // as a shell gives it (SIGKILL's after the timeout).
+  int exitStatus(std::chrono::milliseconds timeout = 10s) {
+    const int status = finish(timeout);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   struct termios settings() const {
     struct termios t = {};
     ::tcgetattr(slave_, &t);
@@ -127,7 +134,7 @@ class TerminalRun {
  private:
   static bool readUntil(int fd, std::string& seen, const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (seen.find(text) == std::string::npos) {
+    while (onScreen(seen).find(text) == std::string::npos) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       struct pollfd p = {fd, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -149,7 +156,7 @@ class TerminalRun {
   std::string piped_text_;
 };
 
-const std::string kSameNameOnScreen = "Inputfile = Outputfile !Programmabbruch";
+const std::string kSameNameOnScreen = onScreen(expected::kSameName);
 
 // The terminal behaviour is the POSIX console layer's. Wine's terminal-backed console is no
 // stand-in for the Windows console: it redraws the screen with escape sequences, turns Ctrl-C
@@ -171,18 +178,13 @@ TEST_F(TerminalTest, PromptsShowBeforeTheAnswers) {
   TempDir dir;
   writeFile(dir / "in.txt", "a\nb\nc\n");
   TerminalRun run(dir.path(), {});
-  ASSERT_TRUE(run.waitFor("Input : "));
-  run.type("in.txt\n");
-  ASSERT_TRUE(run.waitFor("Output : "));
-  run.type("out.txt\n");
-  ASSERT_TRUE(run.waitFor("Rausschreiben ab Zeile : "));
-  run.type("2\n");
-  ASSERT_TRUE(run.waitFor("Rausschreiben bis Zeile : "));
-  run.type("3\n");
-  ASSERT_TRUE(run.waitFor("Ergebnisse in File out.txt geschrieben."));
-  int status = run.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const char* answers[] = {"in.txt\n", "out.txt\n", "2\n", "3\n"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(run.waitFor(kPrompts[i]));
+    run.type(answers[i]);
+  }
+  ASSERT_TRUE(run.waitFor(onScreen(expected::result("out.txt"))));
+  EXPECT_EQ(run.exitStatus(), 0);
   EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
 }
 
@@ -213,9 +215,7 @@ TEST_F(TerminalTest, KeyWaitEndsOnOneKey) {
     ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
     EXPECT_TRUE(run.stillRunning()) << "the program must wait for a key";
     run.type(c.keys);
-    int status = run.finish();
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(run.exitStatus(), 1);
     EXPECT_TRUE(sameSettings(run.settings(), before));
     EXPECT_EQ(run.pendingInput(), 0) << "bytes of the key left behind";
     EXPECT_EQ(readFile(dir / "a.txt"), "keep\n");
@@ -226,48 +226,37 @@ TEST_F(TerminalTest, KeyWaitEndsOnOneKey) {
 TEST_F(TerminalTest, LeftoverLineEndIsNoKey) {
   TempDir dir;
   TerminalRun run(dir.path(), {});
-  ASSERT_TRUE(run.waitFor("Input : "));
+  ASSERT_TRUE(run.waitFor(kPrompts[0]));
   run.type("a.txt a.txt 1 5\n");
   ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
   EXPECT_TRUE(run.stillRunning());
   run.type("q");
-  int status = run.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.exitStatus(), 1);
 }
 
-// Show that each of these signals during the key wait ends the program with the terminal put back.
+// Show that each of these signals during the key wait ends the program with the terminal put back,
+// and that a SIGINT the caller ignores stays ignored: the program goes on waiting, a key ends it
+// as usual, and the terminal is put back.
 TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
-    SCOPED_TRACE(sig);
+  const struct {
+    int sig;
+    bool ignored = false;  // the program started with the signal ignored
+  } cases[] = {{SIGTERM}, {SIGHUP}, {SIGINT}, {SIGQUIT}, {SIGUSR1}, {SIGALRM}, {SIGINT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "signal " << c.sig << (c.ignored ? ", ignored" : ""));
     TempDir dir;
-    TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});
+    TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.sigintIgnored = c.ignored});
     const struct termios before = run.settings();
     ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
     ASSERT_TRUE(run.stillRunning());
-    ::kill(run.pid(), sig);
-    int status = run.finish();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), sig);
+    ::kill(run.pid(), c.sig);
+    if (c.ignored) {
+      EXPECT_TRUE(run.stillRunning()) << "an ignored signal ended the wait";
+      run.type("x");
+    }
+    EXPECT_EQ(run.exitStatus(), c.ignored ? 1 : 128 + c.sig);
     EXPECT_TRUE(sameSettings(run.settings(), before));
   }
-}
-
-// Show that a SIGINT the caller ignores stays ignored during the key wait: the program goes on
-// waiting, a key ends it as usual, and the terminal is put back.
-TEST_F(TerminalTest, IgnoredInterruptStaysIgnored) {
-  TempDir dir;
-  TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.sigintIgnored = true});
-  const struct termios before = run.settings();
-  ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
-  ASSERT_TRUE(run.stillRunning());
-  ::kill(run.pid(), SIGINT);
-  EXPECT_TRUE(run.stillRunning()) << "an ignored SIGINT ended the wait";
-  run.type("x");
-  int status = run.finish();
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_TRUE(sameSettings(run.settings(), before));
 }
 
 // Show that with standard output redirected (as into a pipe to tee) the refusal arrives there
@@ -278,9 +267,7 @@ TEST_F(TerminalTest, RedirectedRefusalArrivesBeforeTheWait) {
   ASSERT_TRUE(run.waitForPiped(kSameNameOnScreen)) << "the refusal was held back during the wait";
   EXPECT_TRUE(run.stillRunning()) << "the program must still wait for a key";
   run.type("x");
-  int status = run.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.exitStatus(), 1);
 }
 
 // Waits until the file holds exactly bytes; false when it does not within the timeout.
@@ -298,16 +285,14 @@ bool fileBecomes(const std::string& path, const std::string& bytes, std::chrono:
 TEST_F(TerminalTest, TerminalAsInputWritesEachLineAtOnce) {
   TempDir dir;
   TerminalRun run(dir.path(), {"/dev/tty", "out.txt", "2", "3"});
-  ASSERT_TRUE(run.waitFor("Outpufile 'out.txt' angelegt."));
+  ASSERT_TRUE(run.waitFor(onScreen(expected::created("out.txt"))));
   run.type("one\n");
   run.type("two\n");
   EXPECT_TRUE(fileBecomes(dir / "out.txt", "two\r\n")) << "line 2 was held back";
   EXPECT_TRUE(run.stillRunning());
   run.type("three\n");
-  ASSERT_TRUE(run.waitFor("Ergebnisse in File out.txt geschrieben."));
-  int status = run.finish();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(run.waitFor(onScreen(expected::result("out.txt"))));
+  EXPECT_EQ(run.exitStatus(), 0);
   EXPECT_EQ(readFile(dir / "out.txt"), "two\r\nthree\r\n");
 }
 
@@ -346,14 +331,29 @@ class WineConsoleTest : public ::testing::Test {
   }
   static constexpr auto kWineTimeout = 30s;
 
-  // Reads until the visible text holds text.
+  // Reads until the visible text shows text (as onScreen() gives it).
   static bool shows(TerminalRun& run, const std::string& text) {
     for (auto deadline = std::chrono::steady_clock::now() + kWineTimeout;
          std::chrono::steady_clock::now() < deadline;) {
-      if (visibleText(run.screen()).find(text) != std::string::npos) return true;
+      if (visible(run).find(text) != std::string::npos) return true;
       run.waitFor("\x01", 200ms);  // nothing sends it: just reads on for a while
     }
     return false;
+  }
+  static std::string visible(const TerminalRun& run) { return onScreen(visibleText(run.screen())); }
+
+  // Types keys once Wine's console has set the terminal up for its own input: no line editing, no
+  // echo. Wine does that only some time after the program has started, and the program's first
+  // prompt may show before it. Keys typed earlier meet the terminal's line editing, which echoes
+  // them and turns the CR of Enter into an LF; Wine's console then reads that LF as Ctrl+J, not as
+  // Enter, and the answer never ends.
+  static void typeWhenTaken(TerminalRun& run, const std::string& keys) {
+    const auto deadline = std::chrono::steady_clock::now() + kWineTimeout;
+    while ((run.settings().c_lflag & (ICANON | ECHO)) != 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Wine's console never took over the terminal";
+      std::this_thread::sleep_for(10ms);
+    }
+    run.type(keys);
   }
 };
 
@@ -363,20 +363,14 @@ TEST_F(WineConsoleTest, DialogueShowsEachPromptBeforeItsAnswer) {
   TempDir dir;
   writeFile(dir / "in.txt", "a\nb\nc\n");
   TerminalRun run(dir.path(), {});
-  ASSERT_TRUE(shows(run,
-                    "neues.\nAufruf zur Parameteruebergabe:\n'pelkavorsin inputfile outputfile ersteZeile "
-                    "letzteZeile'\n\nInput : "));
-  EXPECT_EQ(visibleText(run.screen()).find("Output"), std::string::npos);
-  run.type("in.txt\r");
-  ASSERT_TRUE(shows(run, "Input : in.txt\nOutput : "));
-  EXPECT_EQ(visibleText(run.screen()).find("Rausschreiben"), std::string::npos);
-  run.type("out.txt 2 3\r");
-  ASSERT_TRUE(shows(run,
-                    "Rausschreiben ab Zeile : Rausschreiben bis Zeile : Outpufile 'out.txt' angelegt.\n\n\n"
-                    "Ergebnisse in File out.txt geschrieben.\n"));
-  int status = run.finish(kWineTimeout);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(shows(run, onScreen(expected::dialogue(1))));
+  EXPECT_EQ(visible(run).find(kPrompts[1]), std::string::npos);
+  typeWhenTaken(run, "in.txt\r");
+  ASSERT_TRUE(shows(run, kPrompts[0] + "in.txt\n" + kPrompts[1]));
+  EXPECT_EQ(visible(run).find(kPrompts[2]), std::string::npos);
+  typeWhenTaken(run, "out.txt 2 3\r");
+  ASSERT_TRUE(shows(run, onScreen(kPrompts[2] + kPrompts[3] + expected::copied("out.txt"))));
+  EXPECT_EQ(run.exitStatus(kWineTimeout), 0);
   EXPECT_EQ(readFile(dir / "out.txt"), "b\r\nc\r\n");
 }
 
@@ -387,12 +381,10 @@ TEST_F(WineConsoleTest, DialogueTakesATypedNameOfAnyLetters) {
   writeFile(dir / "Prüfung_č.txt", "a\nb\nc\n");
   writeFile(dir / "Prüfung_c.txt", "the look-alike\n");
   TerminalRun run(dir.path(), {});
-  ASSERT_TRUE(shows(run, "Input : "));
-  run.type("Prüfung_č.txt Ergebnis_č.txt 2 3\r");
-  ASSERT_TRUE(shows(run, "Ergebnisse in File Ergebnis_č.txt geschrieben.\n")) << visibleText(run.screen());
-  int status = run.finish(kWineTimeout);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(shows(run, kPrompts[0]));
+  typeWhenTaken(run, "Prüfung_č.txt Ergebnis_č.txt 2 3\r");
+  ASSERT_TRUE(shows(run, onScreen(expected::result("Ergebnis_č.txt")))) << visible(run);
+  EXPECT_EQ(run.exitStatus(kWineTimeout), 0);
   EXPECT_EQ(readFile(dir / "Ergebnis_č.txt"), "b\r\nc\r\n");
   EXPECT_FALSE(readFile(dir / "Ergebnis_c.txt").has_value());
 }
@@ -421,10 +413,8 @@ TEST_F(WineConsoleTest, KeyWaitEndsOnOneKey) {
     TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});
     ASSERT_TRUE(shows(run, kSameNameOnScreen));
     EXPECT_TRUE(run.stillRunning(1s)) << "the program must wait for a key";
-    run.type(c.keys);
-    int status = run.finish(kWineTimeout);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    typeWhenTaken(run, c.keys);
+    EXPECT_EQ(run.exitStatus(kWineTimeout), 1);
     EXPECT_EQ(run.pendingInput(), 0) << "bytes of the key left behind";
     EXPECT_EQ(readFile(dir / "a.txt"), "keep\n");
   }

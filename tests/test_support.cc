@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace pelkavorsin::testing {
 
@@ -69,6 +70,13 @@ std::vector<std::string> programCommand() {
   return command != nullptr ? words(command) : emulated(PELKAVORSIN_BINARY);
 }
 
+CommandLine::CommandLine(std::vector<std::string> command, const std::vector<std::string>& args)
+    : words(std::move(command)) {
+  words.insert(words.end(), args.begin(), args.end());
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+}
+
 namespace {
 
 // The words that start the program of options: the program under test, or another one named.
@@ -85,11 +93,7 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     : timeoutSeconds_(options.timeoutSeconds * (testingUnderEmulation() ? kEmulationSlowdown : 1)) {
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> words = commandFor(options);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  const CommandLine line(commandFor(options), args);
   std::vector<std::string> env(options.env);
   // A library to preload belongs to the emulated program, not to the emulator itself.
   if (testingUnderEmulation()) {
@@ -116,7 +120,7 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     if (options.stdoutTo == OutputTo::kClosed) ::close(1);
     for (auto& e : env) ::putenv(e.data());
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
+    ::execv(line.argv[0], line.argv.data());
     ::_exit(127);
   }
   ::close(toChild[0]);

@@ -57,6 +57,16 @@ inline constexpr int kEmulationSlowdown = 4;
 // build, after its emulator's words if it has one.
 std::vector<std::string> programCommand();
 
+// A program's words followed by its arguments, and the argument vector for execv() pointing into
+// them; made before fork(), so that the child only has to start it.
+struct CommandLine {
+  CommandLine(std::vector<std::string> command, const std::vector<std::string>& args);
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
+  std::vector<std::string> words;
+  std::vector<char*> argv;  // ends with a null pointer
+};
+
 // Where a run's standard output goes.
 enum class OutputTo {
   kPipe,        // captured in RunResult::out
@@ -114,8 +124,5 @@ inline RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::s
   options.timeoutSeconds = timeoutSeconds;
   return runPelkavorsin(cwd, args, options);
 }
-
-// The program's banner line, as standard output shows it on every run.
-inline const std::string kBannerBytes = "Schreibt zusammenhaengende Zeilen aus einem File in ein neues.\r\n";
 
 }  // namespace pelkavorsin::testing

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cassert>
@@ -330,42 +329,6 @@ TEST(TextStreamsTest, KeepsReadAndWriteFailures) {
   EXPECT_EQ(later.close(), ENOSPC);
 }
 
-// Bytes waiting in a pipe, without taking them.
-int pending(int fd) {
-  int n = 0;
-  ::ioctl(fd, FIONREAD, &n);
-  return n;
-}
-
-// Show when each buffering hands its bytes on: blocks when full, lines after LF, none at once.
-TEST(TextStreamsTest, BufferingHandsBytesOnWhenDue) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  TextWriter block(8);
-  block.attach(fds[1], Buffering::kBlock);
-  block.writeText("ab\ncd");  // 6 bytes converted: still in the buffer
-  EXPECT_EQ(pending(fds[0]), 0);
-  block.writeText("efg");
-  EXPECT_EQ(pending(fds[0]), 6);
-  block.flush();
-  EXPECT_EQ(pending(fds[0]), 9);
-
-  TextWriter line(64);
-  line.attach(fds[1], Buffering::kLine);
-  line.writeText("x\ny");
-  EXPECT_EQ(pending(fds[0]), 12);
-
-  TextWriter none(64);
-  none.attach(fds[1], Buffering::kNone);
-  none.writeText("Input : ");
-  EXPECT_EQ(pending(fds[0]), 20);
-  line.close();
-  ::close(fds[0]);
-  ::close(fds[1]);
-}
-
-// Show that a copy to a terminal hands on each line as it ends, byte or UTF-16 text, whatever its
-// line ends, and that the mark of UTF-16 text goes with the first line. Each write arrives as a
 // True where the program's assertions are compiled in (the sanitizer build).
 bool assertionsOn() {
   bool on = false;
@@ -385,40 +348,74 @@ TEST(TextStreamsDeathTest, LeadBetweenReserveAndCommitIsRefused) {
   EXPECT_DEATH(writer.leadWith("\xff\xfe"), "reserved_");
 }
 
-// packet of its own.
-TEST(TextStreamsTest, TerminalGetsTheLinesAsTheyCome) {
-  const struct {
-    const char* name;
-    std::string input;
-    std::vector<std::string> writes;
-  } cases[] = {
-      {"crlf bytes", "a\r\nb\r\nc\r\n", {"a\r\n", "b\r\n", "c\r\n"}},
-      {"lf bytes, a cr dropped", "a\nb\rb\nc\n", {"a\r\n", "bb\r\n", "c\r\n"}},
-      {"utf-16 lf units",
-       le({'a', kLf, 'b', kLf, 'c', kLf}),
-       {le({'a', kCr, kLf}), utf16(false, {'b', kCr, kLf}, false), utf16(false, {'c', kCr, kLf}, false)}},
-      {"utf-16 crlf units",
-       be({'a', kCr, kLf, 'b', kCr, kLf, 'c', kCr, kLf}),
-       {be({'a', kCr, kLf}), utf16(true, {'b', kCr, kLf}, false), utf16(true, {'c', kCr, kLf}, false)}},
+// One step of a writer's work, and the writes that have left the writer once it is done.
+struct HandOnStep {
+  std::string text;         // written with writeText(), or copied from a file when lines is set
+  std::uint64_t lines = 0;  // this many lines of text, read from a file, copied with copyLines()
+  std::vector<std::string> left;
+};
+
+struct HandOnCase {
+  const char* name;
+  Buffering buffering;
+  std::size_t bufferSize;
+  std::vector<HandOnStep> steps;
+  std::vector<std::string> atClose;  // the writes that close() makes
+};
+
+// The writes that have arrived at fd so far, each a packet of its own, without waiting for more.
+std::vector<std::string> arrived(int fd) {
+  std::vector<std::string> writes;
+  char packet[64];
+  for (ssize_t n; (n = ::recv(fd, packet, sizeof packet, MSG_DONTWAIT)) > 0;) writes.emplace_back(packet, n);
+  return writes;
+}
+
+// Show when each buffering hands its bytes on: a block when the buffer is full, a line as it ends,
+// anything at once. A copy to a terminal (line buffering) hands on each line as it ends, byte or
+// UTF-16 text, whatever its line ends, and the mark of UTF-16 text goes with the first line. Each
+// write arrives as a packet of its own.
+TEST(TextStreamsTest, EachBufferingHandsBytesOnWhenDue) {
+  const std::size_t kDefault = TextWriter::kBufferSize;
+  // clang-format off
+  const HandOnCase cases[] = {
+      {"block, when full", Buffering::kBlock, 8, {{"ab\ncd", 0, {}}, {"efg", 0, {"ab\r\ncd"}}}, {"efg"}},
+      {"line, after each LF", Buffering::kLine, 64, {{"x\ny", 0, {"x\r\n"}}}, {"y"}},
+      {"none, at once", Buffering::kNone, 64, {{"Name : ", 0, {"Name : "}}, {"x", 0, {"x"}}}, {}},
+      {"line, a copy of crlf bytes", Buffering::kLine, kDefault,
+       {{"a\r\nb\r\nc\r\n", 3, {"a\r\n", "b\r\n", "c\r\n"}}}, {}},
+      {"line, a copy of lf bytes, a cr dropped", Buffering::kLine, kDefault,
+       {{"a\nb\rb\nc\n", 3, {"a\r\n", "bb\r\n", "c\r\n"}}}, {}},
+      {"line, a copy of utf-16 lf units", Buffering::kLine, kDefault,
+       {{le({'a', kLf, 'b', kLf, 'c', kLf}), 3,
+         {le({'a', kCr, kLf}), utf16(false, {'b', kCr, kLf}, false), utf16(false, {'c', kCr, kLf}, false)}}}, {}},
+      {"line, a copy of utf-16 crlf units", Buffering::kLine, kDefault,
+       {{be({'a', kCr, kLf, 'b', kCr, kLf, 'c', kCr, kLf}), 3,
+         {be({'a', kCr, kLf}), utf16(true, {'b', kCr, kLf}, false), utf16(true, {'c', kCr, kLf}, false)}}}, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    writeFile(dir / "in", c.input);
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-    TextReader reader;
-    ASSERT_EQ(reader.open(dir / "in"), 0);
-    TextWriter terminal;
-    terminal.attach(fds[1], Buffering::kLine);
-    EXPECT_EQ(reader.copyLines(3, terminal), 3u);
-    terminal.close();
+    TextWriter writer(c.bufferSize);
+    writer.attach(fds[1], c.buffering);
+    for (const auto& step : c.steps) {
+      if (step.lines == 0) {
+        writer.writeText(step.text);
+      } else {
+        writeFile(dir / "in", step.text);
+        TextReader reader;
+        ASSERT_EQ(reader.open(dir / "in"), 0);
+        EXPECT_EQ(reader.copyLines(step.lines, writer), step.lines);
+      }
+      EXPECT_EQ(arrived(fds[0]), step.left) << "after " << step.text;
+    }
+    writer.close();
+    EXPECT_EQ(arrived(fds[0]), c.atClose);
     ::close(fds[1]);
-    std::vector<std::string> writes;
-    char packet[64];
-    for (ssize_t n; (n = ::read(fds[0], packet, sizeof packet)) > 0;) writes.emplace_back(packet, n);
     ::close(fds[0]);
-    EXPECT_EQ(writes, c.writes);
   }
 }
 

@@ -51,7 +51,7 @@ sys.exit(0 if ok and b'\x1b' not in data and b'\x08' not in data else 1)
 PY
 done
 grep -q "$pelkavorsin_licence" "$folder/LICENSE.txt" || fail "LICENSE.txt holds no MIT licence"
-grep -q "Outpufile" "$folder/pelkavorsin.txt" || fail "pelkavorsin.txt holds no manual"
+grep -qE "copy +a +range +of +lines" "$folder/pelkavorsin.txt" || fail "pelkavorsin.txt holds no manual"
 grep -q "PowerShell" "$folder/README.txt" || fail "README.txt is not the Windows users' text"
 smoke_run "$folder/pelkavorsin.exe" "$wine"
 
