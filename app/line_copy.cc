@@ -27,7 +27,8 @@ bool shareFile(const TextWriter& a, const TextWriter& b) {
   return a.fd() >= 0 && b.fd() >= 0 && sys::sameRegularFile(a.fd(), b.fd());
 }
 
-// Why the copy cannot begin once the input is open.
+// Why the copy cannot begin: a name too long for the file system, or an output that may not be
+// written.
 enum class Refusal { kNone, kTooLong, kNotCreated, kSameFile, kStandardOutput };
 
 // Opens the output and empties it for the copy of input, or says why it may not be: the output
@@ -53,7 +54,7 @@ Refusal prepareOutput(TextWriter& output, const std::string& name, const TextRea
 }
 
 // Writes the message of a refusal about the file `name` and gives the exit status.
-int refuseOutput(Refusal refusal, const std::string& name, TextWriter& console) {
+int refuse(Refusal refusal, const std::string& name, TextWriter& console) {
   switch (refusal) {
     case Refusal::kTooLong:
       console.writeText(msg::nameTooLong(sys::kMaxNameLength));
@@ -86,7 +87,7 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
   if (const int error = input.open(request.inputfile); error != 0) {
     // A name the file system refuses as too long (one of its parts is) is refused as too long,
     // not as missing.
-    if (error == ENAMETOOLONG) return refuseOutput(Refusal::kTooLong, request.inputfile, console);
+    if (error == ENAMETOOLONG) return refuse(Refusal::kTooLong, request.inputfile, console);
     console.writeText(msg::withName(msg::kInputNotFound, request.inputfile));
     return kExitInputNotFound;
   }
@@ -96,7 +97,7 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
     // The output is released first, then the refusal is said (for the same file, with the key
     // wait), and the input is released last.
     output.close();
-    const int status = refuseOutput(refusal, request.outputfile, console);
+    const int status = refuse(refusal, request.outputfile, console);
     input.close();
     return status;
   }

@@ -20,8 +20,9 @@ inline const std::string kInputEnded = "\r\nEingabe vorzeitig beendet.\r\nProgra
 // Standard error's one line, when standard output has failed.
 inline const std::string kStandardOutputFailed = "\r\nFehler beim Schreiben der Standardausgabe.\r\n";
 
-// The text with name in place of its "%s". Joined, not replaced: GCC 12 warns (-Wrestrict) wrongly
-// about a replace with a known length.
+// The text with name in place of its "%s": the tests' own, not the program's msg::withName(), so
+// that a fault there shows. Joined, not replaced: GCC 12 warns (-Wrestrict) wrongly about a replace
+// with a known length.
 inline std::string named(std::string_view text, std::string_view name) {
   const std::size_t at = text.find("%s");
   std::string joined(text.substr(0, at));

@@ -48,7 +48,7 @@ int TextReader::open(const std::string& name) {
   close();
   int fd = sys::openForReading(name);
   if (fd < 0) return -fd;
-  begin(fd, true, Reading{sys::readSome, sys::isConsole(fd)});
+  begin(fd, true, Reading{.read = sys::readSome, .terminal = sys::isConsole(fd)});
   recogniseTextForm();
   return 0;
 }
@@ -196,14 +196,15 @@ TextReader::Segment TextReader::upToLineFeeds(const Text& text, std::uint64_t fe
 
 template <class Text>
 void TextReader::writeSegment(const Text& text, const Segment& segment, TextWriter& out) {
+  const std::string_view chars(next_, static_cast<std::size_t>(segment.end - next_));
   if (segment.inFileForm) {
     // Dropping the CRs and writing each LF as CR LF gives these very bytes, so they go out as
     // they are, a large segment without a copy. On a 1 GiB CR LF file this took the whole copy
     // from 7.1x to 1.9x the time of cat; for a piece of a long line (no CR, no LF), expanding
     // it instead took the middle one of three 100 MiB lines from 25 to 31 ms.
-    out.writeInFileForm(text, std::string_view(next_, static_cast<std::size_t>(segment.end - next_)));
+    out.writeInFileForm(text, chars);
   } else if (block().shape == BlockShape::kNoCr) {
-    out.writeConverted(text, std::string_view(next_, static_cast<std::size_t>(segment.end - next_)));
+    out.writeConverted(text, chars);
   } else {
     // A CR anywhere in the block sends its rest this careful way, even when the CR lay before it:
     // each run between CRs, its LFs written as CR LF (on a terminal, line by line).

@@ -27,7 +27,6 @@ const std::size_t TextWriter::kBufferSize = std::size_t{128} * 1024;
 // the room of one capacity, converting the blocks of an LF file took 9 pieces a block, and reading
 // and converting 1 GiB 10 ms more.) A buffer smaller than kExpandMinimum (as the tests use)
 // converts line by line instead.
-
 TextWriter::TextWriter(std::size_t bufferSize)
     : buffer_(new char[2 * std::max<std::size_t>(bufferSize, 1) + scan::kExpandSlack + kAlignment]),
       capacity_(std::max<std::size_t>(bufferSize, 1)),
