@@ -4,17 +4,17 @@
 # a copy (bench/scan_floor), and peak memory. Prints figures only:
 # it never fails on a slow machine.
 #
-#   bench/run.sh [--size MIB] [--runs N] [--build DIR | --kernels NAME] [--data DIR] [--baseline PROGRAM]
+#   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--kernels NAME] [--data DIR] [--baseline PROGRAM]
 #
 # --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
 #          Two sparse files of fixed size come on top: lines past the first 4 GiB, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
 # --build  the CMake build folder (default build; configured if missing, linked as the release's
 #          static PIE)
-# --kernels  hold the program to one kernel set, to measure what other processors run: portable
-#          (arm64 and every processor but x86-64) or avx2 (x86-64 without AVX-512). Builds in its
-#          own folder, build-kernels-NAME, configured with its options on every run; the default
-#          folder is never held to a set.
+# --kernels  measure the program with one kernel set, to see what other processors run: portable
+#          (arm64 and ppc64el), portable-words (s390x, 32-bit and riscv64), avx2 (x86-64 without
+#          AVX-512) or avx512, any that this processor runs. Times the build's
+#          bench/pelkavorsin_with_kernels NAME, the program's own course with that set.
 # --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
 # --baseline  another pelkavorsin program (an earlier build) timed beside this one in every scenario,
 #          with the ratio of this one's median to its median
@@ -22,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 size_mib=1024 runs=5 build= kernels= data=/tmp/pelkavorsin-bench baseline=
-usage="usage: bench/run.sh [--size MIB] [--runs N] [--build DIR | --kernels portable|avx2] [--data DIR] [--baseline PROGRAM]"
+usage="usage: bench/run.sh [--size MIB] [--runs N] [--build DIR] [--kernels NAME] [--data DIR] [--baseline PROGRAM]"
 while (($#)); do
   case "$1" in
     --size) size_mib=$2; shift 2 ;;
@@ -34,30 +34,24 @@ while (($#)); do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-case "$kernels" in
-  "") build=${build:-build} ;;
-  portable | avx2)
-    [ -z "$build" ] || { echo "bench: --kernels builds in its own folder; leave out --build" >&2; exit 2; }
-    build=build-kernels-$kernels ;;
-  *) echo "$usage" >&2; exit 2 ;;
-esac
+build=${build:-build}
 for tool in hyperfine unix2dos python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: hyperfine dos2unix python3 time)" >&2; exit 2; }
 done
 
-# The release's linking, a static PIE, unless the build folder given says otherwise. A folder held
-# to one set is configured every time, so that it is what --kernels asks for, whatever it was.
+# The release's linking, a static PIE, unless the build folder given says otherwise.
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON >/dev/null
+cmake --build "$build" --target pelkavorsin pelkavorsin_with_kernels make_text scan_floor >/dev/null
+# The program, or the program with the set asked for (refused, status 2, where this processor
+# cannot run it): as words, and as the start of a command line for hyperfine.
 if [ -n "$kernels" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_TESTS=OFF \
-    -DPELKAVORSIN_KERNELS="$kernels" >/dev/null
-elif [ -f "$build/CMakeCache.txt" ] && grep -q '^PELKAVORSIN_KERNELS:STRING=.' "$build/CMakeCache.txt"; then
-  echo "bench: $build is held to one kernel set; measure it with --kernels" >&2
-  exit 2
+  pel_words=("$(realpath "$build/bench/pelkavorsin_with_kernels")" "$kernels")
+  "${pel_words[@]}" examples/sample.txt /dev/null 1 1 </dev/null 2>&1 >/dev/null | grep -qx ".*: kernel set $kernels" ||
+    { "${pel_words[@]}" </dev/null >/dev/null; exit 2; }
 else
-  [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON >/dev/null
+  pel_words=("$(realpath "$build/pelkavorsin")")
 fi
-cmake --build "$build" --target pelkavorsin make_text scan_floor >/dev/null
-pel=$(realpath "$build/pelkavorsin")
+pel="${pel_words[*]}"
 mkdir -p "$data"
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -164,20 +158,20 @@ cat "$beyond4g" "$line1g" >/dev/null  # the first read of a sparse file fills th
 rss() { /usr/bin/time -f "%M %e" "$@" 2>&1 >/dev/null | tail -n 1; }
 n=$(wc -l <"$crlf")
 {
-  echo "pelkavorsin S1 $(rss "$pel" "$crlf" /dev/null $((n - 1000)) $((n - 10)))"
-  echo "pelkavorsin S2 $(rss "$pel" "$crlf" /dev/null 1 2147483647)"
-  echo "pelkavorsin S2-utf16 $(rss "$pel" "$utf16" /dev/null 1 2147483647)"
-  echo "pelkavorsin S3 $(rss "$pel" "$crlf" /dev/null 1 10)"
-  echo "pelkavorsin long-lines $(rss "$pel" "$long" /dev/null 2 2)"
-  echo "pelkavorsin beyond-4-GiB $(rss "$pel" "$beyond4g" /dev/null 3 4)"
-  echo "pelkavorsin 1-GiB-line $(rss "$pel" "$line1g" /dev/null 2 3)"
+  echo "pelkavorsin S1 $(rss "${pel_words[@]}" "$crlf" /dev/null $((n - 1000)) $((n - 10)))"
+  echo "pelkavorsin S2 $(rss "${pel_words[@]}" "$crlf" /dev/null 1 2147483647)"
+  echo "pelkavorsin S2-utf16 $(rss "${pel_words[@]}" "$utf16" /dev/null 1 2147483647)"
+  echo "pelkavorsin S3 $(rss "${pel_words[@]}" "$crlf" /dev/null 1 10)"
+  echo "pelkavorsin long-lines $(rss "${pel_words[@]}" "$long" /dev/null 2 2)"
+  echo "pelkavorsin beyond-4-GiB $(rss "${pel_words[@]}" "$beyond4g" /dev/null 3 4)"
+  echo "pelkavorsin 1-GiB-line $(rss "${pel_words[@]}" "$line1g" /dev/null 2 3)"
   echo "sed long-lines $(rss sed -n 2p "$long")"
   echo "tail|head long-lines $(rss bash -c "tail -n +2 $long | head -n 1")"
 } >"$results/rss.txt"
 
-python3 - "$results" "$size_mib" "$runs" <<'PY'
+python3 - "$results" "$size_mib" "$runs" "$kernels" <<'PY'
 import json, os, sys
-folder, size, runs = sys.argv[1], sys.argv[2], sys.argv[3]
+folder, size, runs, kernels = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 peers = {"sed", "awk", "tail | head", "unix2dos -n", "head -n 10"}
 titles = {
     "S1": "late range (lines N-1000..N-10) to /dev/null",
@@ -188,6 +182,8 @@ titles = {
     "long": "three long lines, copy the middle one",
 }
 print(f"pelkavorsin benchmark: {size} MiB files, median of {runs} runs (after a warm-up), warm page cache")
+if kernels:
+    print(f"pelkavorsin with the kernel set {kernels} (bench/pelkavorsin_with_kernels {kernels})")
 for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf",
              "S2-file", "S3-crlf", "long"]:
     path = os.path.join(folder, name + ".json")

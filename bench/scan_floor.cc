@@ -18,12 +18,13 @@
 #include <functional>
 #include <vector>
 
-#include "textfile/line_scan.h"
+#include "textfile/scan/registry.h"
 #include "textfile/text_streams.h"
 
 namespace {
 
 using pelkavorsin::scan::Kernels;
+using pelkavorsin::scan::LineMarks;
 
 // The best of runs passes over the file: each block read, then handed to work. Seconds.
 double timeReading(const char* path, int runs, const std::function<void(const char*, std::size_t)>& work) {
@@ -56,38 +57,34 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
   const bool utf16 = (mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF);
-  const pelkavorsin::scan::UnitOrder order = pelkavorsin::scan::unitOrder(mark[0] == 0xFE);
+  const std::size_t width = utf16 ? 2 : 1;
+  const LineMarks marks = utf16 ? pelkavorsin::scan::unitMarks(mark[0] == 0xFE) : pelkavorsin::scan::kByteMarks;
   std::printf("kernel set the program uses: %s; %s\n", pelkavorsin::scan::activeKernels().name,
               utf16 ? "UTF-16 kernels (blocks of whole units, the mark included)" : "byte kernels");
   std::printf("  %-34s%10s\n", "pass over the file (best run)", "seconds");
   std::printf("  %-34s%10.4f\n", "read alone", timeReading(path, runs, [](const char*, std::size_t) {}));
   std::vector<char> out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
   volatile std::uint64_t sink = 0;
-  for (const Kernels* kernels : pelkavorsin::scan::everyKernelSet()) {
-    // Each pass: the work of one set on one block; units count size / 2 (the block size is even).
-    auto pass = [&](auto onBytes, auto onUnits) {
-      return timeReading(path, runs, [&](const char* data, std::size_t size) {
-        sink = sink + (utf16 ? onUnits(data, size / 2) : onBytes(data, size));
-      });
+  for (const Kernels* kernels : pelkavorsin::scan::runnableKernelSets()) {
+    // Each pass: one kernel of the set, for the file's width, on every block; units count size / 2
+    // (the block size is even).
+    auto pass = [&](auto work) {
+      return timeReading(path, runs,
+                         [&](const char* data, std::size_t size) { sink = sink + work(data, size / width); });
     };
+    const auto kernel = [width](const auto& both) { return width == 1 ? both.bytes : both.units; };
     const double surveyed =
-        pass([&](const char* d, std::size_t n) { return kernels->surveyBlock(d, n).lineFeeds; },
-             [&](const char* d, std::size_t n) { return kernels->surveyUnits(d, n, order).lineFeeds; });
-    const double count = pass([&](const char* d, std::size_t n) { return kernels->countLineFeeds(d, n); },
-                              [&](const char* d, std::size_t n) { return kernels->countUnitLineFeeds(d, n, order); });
-    const double expand =
-        pass([&](const char* d, std::size_t n) { return std::uint64_t{kernels->expandLineFeeds(d, n, out.data())}; },
-             [&](const char* d, std::size_t n) {
-               return std::uint64_t{kernels->expandUnitLineFeeds(d, n, out.data(), order)};
-             });
-    const double plain = pass(
-        [&](const char* d, std::size_t n) { return std::uint64_t{kernels->expandUpToCr(d, n, out.data()).written}; },
-        [&](const char* d, std::size_t n) {
-          return std::uint64_t{kernels->expandUnitsUpToCr(d, n, out.data(), order).written};
-        });
+        pass([&](const char* d, std::size_t n) { return kernel(kernels->survey)(d, n, marks).lineFeeds; });
+    const double count =
+        pass([&](const char* d, std::size_t n) { return kernel(kernels->countLineFeeds)(d, n, marks); });
+    const double expand = pass([&](const char* d, std::size_t n) {
+      return std::uint64_t{kernel(kernels->expandLineFeeds)(d, n, out.data(), marks)};
+    });
+    const double plain = pass([&](const char* d, std::size_t n) {
+      return std::uint64_t{kernel(kernels->expandUpToCr)(d, n, out.data(), marks).written};
+    });
     const double paired =
-        pass([&](const char* d, std::size_t n) { return kernels->surveyPairedBlock(d, n).lineFeeds; },
-             [&](const char* d, std::size_t n) { return kernels->surveyPairedUnits(d, n, order).lineFeeds; });
+        pass([&](const char* d, std::size_t n) { return kernel(kernels->surveyPaired)(d, n, marks).lineFeeds; });
     std::printf("  read + survey block, %-13s%10.4f\n", kernels->name, surveyed);
     std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
     std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);

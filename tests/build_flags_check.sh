@@ -4,7 +4,9 @@
 # distributions' default) and the default linking (shared), and for 32-bit x86 twice, as static
 # PIEs, with -m32 in CXXFLAGS and in CXX (as an i386 chroot on an x86-64 machine is). Every build
 # runs the bundled example and must give its bytes; the 32-bit ones under qemu-i386, since this
-# machine's kernel may not run 32-bit programs. A 32-bit build held to the AVX2 set is refused.
+# machine's kernel may not run 32-bit programs. The 32-bit builds compile the portable set alone,
+# and their pelkavorsin_with_kernels refuses the AVX2 set and runs the example in the portable
+# set's word chunks.
 # Needs dpkg-dev, g++-12-multilib and qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +24,7 @@ build() {
   rm -rf "${root:?}/$name"
   CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S . -B "$root/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPELKAVORSIN_TESTS=OFF "$@" >/dev/null
-  cmake --build "$root/$name" --target pelkavorsin >/dev/null || fail "$name does not build"
+  cmake --build "$root/$name" --target pelkavorsin pelkavorsin_with_kernels >/dev/null || fail "$name does not build"
 }
 
 # Runs the example with the program of $root/$1, started by the further words (an emulator) if
@@ -58,12 +60,17 @@ build m32 "-m32 $asm" "-m32" -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_WERROR=ON
 CXX="g++ -m32" build cxx-m32 "$asm" "" -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_WERROR=ON
 for name in m32 cxx-m32; do
   file "$root/$name/pelkavorsin" | grep -q "ELF 32-bit" || fail "$name did not make a 32-bit program"
-  grep -q "line_scan_plain" "$root/$name/build.ninja" || fail "$name did not choose the portable kernels"
+  grep -q "scan/compiled_words.cc" "$root/$name/build.ninja" || fail "$name did not list the portable set alone"
+  if grep -q "scan/avx2.cc" "$root/$name/build.ninja"; then fail "$name compiled the AVX2 set"; fi
   runs_example "$name" qemu-i386
+  status=0
+  qemu-i386 "$root/$name/bench/pelkavorsin_with_kernels" avx2 examples/sample.txt /dev/null 1 1 </dev/null \
+    >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 2 ] || fail "$name: pelkavorsin_with_kernels avx2 gave status $status, not 2"
+  rm -f "$root/$name/auszug.txt"
+  qemu-i386 "$root/$name/bench/pelkavorsin_with_kernels" portable-words examples/sample.txt "$root/$name/auszug.txt" \
+    3 5 </dev/null >/dev/null 2>&1 || fail "$name: pelkavorsin_with_kernels portable-words failed on the example"
+  sed -n '3,5p' examples/sample.txt | cmp -s - "$root/$name/auszug.txt" ||
+    fail "$name: pelkavorsin_with_kernels portable-words wrote other bytes"
 done
-# A benchmark build held to the AVX2 set is refused where the target is not x86-64.
-if CXX="g++ -m32" cmake -S . -B "$root/m32-avx2" -G Ninja -DPELKAVORSIN_TESTS=OFF -DPELKAVORSIN_KERNELS=avx2 \
-  >/dev/null 2>&1; then
-  fail "a 32-bit build held to the AVX2 set was configured"
-fi
 echo "build flags check clean"

@@ -6,8 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-# The sources this build compiles; the Windows ones are compiled, and so checked, in the MinGW build.
+# The sources this build compiles; the Windows ones are compiled, and so checked, in the MinGW build,
+# and of the kernel sets' lists the one of this processor family.
 sources=(app/*.cc textfile/*.cc $(ls platform/*.cc | grep -v _win32))
+for source in textfile/scan/*.cc; do
+  if grep -q "\"file\": \".*/$source\"" "$build/compile_commands.json"; then sources+=("$source"); fi
+done
 
 echo "== clang-format"
 clang-format --dry-run -Werror $(git ls-files '*.cc' '*.h')

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "textfile/line_scan.h"
+#include "textfile/scan/registry.h"
 
 namespace pelkavorsin::testing {
 
@@ -26,11 +26,13 @@ class TempDir {
 };
 
 // Uses a kernel set while it lives, and the one in use before again when it ends, however the
-// test leaves its scope (a failed ASSERT returns early).
+// test leaves its scope (a failed ASSERT returns early). The set must be one this processor runs.
 class KernelsInUse {
  public:
-  explicit KernelsInUse(const scan::Kernels& kernels) : before_(scan::activeKernels()) { scan::chooseKernels(kernels); }
-  ~KernelsInUse() { scan::chooseKernels(before_); }
+  explicit KernelsInUse(const scan::Kernels& kernels) : before_(scan::activeKernels()) {
+    scan::chooseKernels(kernels.name);
+  }
+  ~KernelsInUse() { scan::chooseKernels(before_.name); }
   KernelsInUse(const KernelsInUse&) = delete;
   KernelsInUse& operator=(const KernelsInUse&) = delete;
 

@@ -10,7 +10,7 @@
 
 #include "tests/copy_model.h"
 #include "tests/test_support.h"
-#include "textfile/line_scan.h"
+#include "textfile/scan/registry.h"
 
 namespace pelkavorsin {
 namespace {
@@ -134,7 +134,7 @@ const ConversionCase kConversionCases[] = {
 TEST(TextStreamsTest, ConvertsAndCountsAtEveryBlockBoundary) {
   const std::size_t blocks[] = {1, 2, 3, 7, TextReader::kBlockSize};
   const std::size_t buffers[] = {1, 2, 3, 255, 256, 257, TextWriter::kBufferSize};
-  for (const scan::Kernels* kernels : scan::everyKernelSet()) {
+  for (const scan::Kernels* kernels : scan::runnableKernelSets()) {
     const KernelsInUse inUse(*kernels);
     for (const auto& c : kConversionCases) {
       for (std::size_t block : blocks) {
@@ -199,7 +199,7 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
   };
   const std::uint64_t ranges[][2] = {{0, 1000}, {5, 40}, {150, 1}, {20, 370}, {399, 5}};
   const std::size_t kBlocks[] = {64, 100, 1001, 4096}, kBuffers[] = {256, 131072};
-  for (const scan::Kernels* kernels : scan::everyKernelSet()) {
+  for (const scan::Kernels* kernels : scan::runnableKernelSets()) {
     const KernelsInUse inUse(*kernels);
     for (const auto& t : texts) {
       for (const int kind : {0, 1, 2}) {  // bytes, UTF-16LE, UTF-16BE

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "textfile/scan/registry.h"
 #include "textfile/stream_support.h"
 
 namespace pelkavorsin {
 
 using streams::alignedAfter;
-using streams::isUnit;
 using streams::kAlignment;
 
 namespace {
@@ -22,19 +22,37 @@ constexpr std::size_t kMarkBytes = 4;
 // over from the block before: at most a CR unit and an odd byte.
 constexpr std::size_t kCarryRoom = 3;
 
-// The form that the first `have` bytes of a file mark; kUndecided while more bytes could still
+// The encoding that the first `have` bytes of a file mark; kUndecided while more bytes could still
 // decide it (unless atEnd: then no more come).
-TextForm markedForm(const unsigned char* b, std::size_t have, bool atEnd) {
-  const TextForm notYet = atEnd ? TextForm::kBytes : TextForm::kUndecided;
+TextEncoding markedEncoding(const unsigned char* b, std::size_t have, bool atEnd) {
+  const TextEncoding notYet = atEnd ? TextEncoding::kBytes : TextEncoding::kUndecided;
   if (have == 0) return notYet;
-  if (b[0] != 0xFF && b[0] != 0xFE) return TextForm::kBytes;
+  if (b[0] != 0xFF && b[0] != 0xFE) return TextEncoding::kBytes;
   if (have < 2) return notYet;
-  if (b[0] == 0xFE) return b[1] == 0xFF ? TextForm::kUtf16Be : TextForm::kBytes;
-  if (b[1] != 0xFE) return TextForm::kBytes;
+  if (b[0] == 0xFE) return b[1] == 0xFF ? TextEncoding::kUtf16Be : TextEncoding::kBytes;
+  if (b[1] != 0xFE) return TextEncoding::kBytes;
   // FF FE: little-endian UTF-16, unless FF FE 00 00, the mark of UTF-32.
-  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? TextForm::kUndecided : TextForm::kUtf16Le;
-  if (have < 4) return atEnd ? TextForm::kUtf16Le : TextForm::kUndecided;
-  return b[3] == 0 ? TextForm::kBytes : TextForm::kUtf16Le;
+  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? TextEncoding::kUndecided : TextEncoding::kUtf16Le;
+  if (have < 4) return atEnd ? TextEncoding::kUtf16Le : TextEncoding::kUndecided;
+  return b[3] == 0 ? TextEncoding::kBytes : TextEncoding::kUtf16Le;
+}
+
+// Whether the character of W bytes at `at` is c, and c written there.
+template <std::size_t W>
+bool isChar(const char* at, std::uint16_t c) {
+  if constexpr (W == 1) {
+    return *at == static_cast<char>(c);
+  } else {
+    return streams::isUnit(at, c);
+  }
+}
+template <std::size_t W>
+void putChar(char* at, std::uint16_t c) {
+  if constexpr (W == 1) {
+    *at = static_cast<char>(c);
+  } else {
+    std::memcpy(at, &c, 2);
+  }
 }
 
 BlockShape shapeOf(const scan::BlockSurvey& found) {
@@ -56,7 +74,8 @@ void BlockSource::attach(int fd, bool owns, const Reading& reading) {
   fd_ = fd;
   owns_ = owns;
   reading_ = reading;
-  form_ = TextForm::kBytes;
+  encoding_ = TextEncoding::kBytes;
+  marks_ = scan::kByteMarks;
   ending_ = Ending::kOpen;
   error_ = 0;
   carry_ = {};
@@ -73,7 +92,7 @@ int BlockSource::close() {
 }
 
 std::string_view BlockSource::byteOrderMark() const {
-  return form_ == TextForm::kUtf16Be ? std::string_view("\xfe\xff", 2) : std::string_view("\xff\xfe", 2);
+  return encoding_ == TextEncoding::kUtf16Be ? std::string_view("\xfe\xff", 2) : std::string_view("\xff\xfe", 2);
 }
 
 bool BlockSource::readInto(std::size_t at, std::size_t room, std::size_t& have) {
@@ -94,13 +113,13 @@ bool BlockSource::readInto(std::size_t at, std::size_t room, std::size_t& have) 
 
 bool BlockSource::fetch(Survey survey) {
   block_ = {base_, base_, base_};
-  switch (form_) {
-    case TextForm::kUndecided:
+  switch (encoding_) {
+    case TextEncoding::kUndecided:
       return fetchFirst();
-    case TextForm::kBytes:
-      return fetchBytes(survey);
+    case TextEncoding::kBytes:
+      return fetchChars<1>(survey);
     default:
-      return fetchUnits(survey);
+      return fetchChars<2>(survey);
   }
 }
 
@@ -109,73 +128,45 @@ bool BlockSource::fetchFirst() {
   // still begin a mark, so a byte file on a pipe is never waited on.
   const std::size_t room = std::max(capacity_, kMarkBytes);
   std::size_t have = 0;
-  TextForm form = TextForm::kUndecided;
-  while (form == TextForm::kUndecided) {
+  TextEncoding encoding = TextEncoding::kUndecided;
+  while (encoding == TextEncoding::kUndecided) {
     const bool more = readInto(have, room, have);
-    form = markedForm(reinterpret_cast<const unsigned char*>(base_), have, !more);
+    encoding = markedEncoding(reinterpret_cast<const unsigned char*>(base_), have, !more);
   }
   if (ending_ == Ending::kFailed) return false;
-  form_ = form;
-  if (form == TextForm::kBytes) return have > 0 && takeBytes(base_, have, Survey::kCounted);
-  order_ = scan::unitOrder(form == TextForm::kUtf16Be);
+  encoding_ = encoding;
+  if (encoding == TextEncoding::kBytes) return have > 0 && take<1>(base_, have, Survey::kCounted, false);
+  marks_ = scan::unitMarks(encoding == TextEncoding::kUtf16Be);
   // The mark is no part of the text: line 1 begins after it.
   have -= 2;
   std::memmove(base_, base_ + 2, have);
-  if (have >= 2) return takeUnits(base_, have, Survey::kCounted, false);
+  if (have >= 2) return take<2>(base_, have, Survey::kCounted, false);
   if (have == 1) carry_.oddByte = static_cast<unsigned char>(base_[0]);
-  return fetchUnits(Survey::kCounted);
+  return fetchChars<2>(Survey::kCounted);
 }
 
-bool BlockSource::fetchBytes(Survey survey) {
-  // A CR that ended the block before (see below) begins this one.
-  char* start = base_;
-  if (carry_.crHeld) *--start = '\r';
-  carry_.crHeld = false;
-  std::size_t have = 0;
-  const bool more = readInto(0, capacity_, have);
-  std::size_t size = have + static_cast<std::size_t>(base_ - start);
-  if (size == 0) return false;
-  // A read that ends in a CR leaves it to the next block, so that no CR LF pair is split
-  // between two blocks, which would send both blocks the careful way (one block in 68 of a CR LF
-  // file). CRs are dropped, so holding one back delays nothing.
-  if (more && size >= 2 && base_[have - 1] == '\r') {
-    carry_.crHeld = true;
-    --size;
-  }
-  return takeBytes(start, size, survey);
-}
-
-bool BlockSource::takeBytes(char* start, std::size_t size, Survey survey) {
-  block_ = {start, start, start + size, BlockShape::kUnsurveyed};
-  if (survey == Survey::kInOnePass) return size > 0;
-  const scan::Kernels& kernels = scan::activeKernels();
-  const scan::BlockSurvey found =
-      survey == Survey::kPaired ? kernels.surveyPairedBlock(start, size) : kernels.surveyBlock(start, size);
-  noteSurvey(found, found.textEnd, size);
-  return found.textEnd > 0;
-}
-
-bool BlockSource::fetchUnits(Survey survey) {
-  // Carried over from the block before, in front of the next read: a CR unit held back (see
-  // takeUnits()), then the first byte of a unit whose partner had not come (a read may end inside
-  // a unit).
+template <std::size_t W>
+bool BlockSource::fetchChars(Survey survey) {
+  // Carried over from the block before, in front of the next read: a CR held back (see take()),
+  // then, in UTF-16 text, the first byte of a unit whose partner had not come (a read may end
+  // inside a unit).
   char* start = base_;
   if (carry_.oddByte >= 0) *--start = static_cast<char>(carry_.oddByte);
   if (carry_.crHeld) {
-    start -= 2;
-    std::memcpy(start, &order_.carriageReturn, 2);
+    start -= W;
+    putChar<W>(start, marks_.carriageReturn);
   }
   carry_ = {};
   const auto carried = static_cast<std::size_t>(base_ - start);
-  const std::size_t room = std::max<std::size_t>(capacity_, 2);
+  const std::size_t room = std::max(capacity_, W);
   std::size_t got = 0;
   bool more;
   do {
     more = readInto(got, room, got);
-  } while (more && carried + got < 2);
+  } while (more && carried + got < W);
   const std::size_t have = carried + got;
-  if (have >= 2) return takeUnits(start, have, survey, more);
-  // The last byte of a file of odd length is one more piece of text, copied as it is.
+  if (have >= W) return take<W>(start, have, survey, more);
+  // The last byte of a UTF-16 file of odd length is one more piece of text, copied as it is.
   if (have == 1 && ending_ != Ending::kFailed) {
     block_ = {start, start, start + 1, BlockShape::kOddByte};
     return true;
@@ -183,35 +174,39 @@ bool BlockSource::fetchUnits(Survey survey) {
   return false;
 }
 
-bool BlockSource::takeUnits(char* start, std::size_t size, Survey survey, bool more) {
-  std::size_t units = size / 2;
-  if (size % 2 != 0) carry_.oddByte = static_cast<unsigned char>(start[size - 1]);
-  // A block that ends in a CR unit, with more to come, leaves it to the next one, as
-  // fetchBytes() does with a CR.
-  if (more && units >= 2 && isUnit(start + 2 * (units - 1), order_.carriageReturn)) {
+template <std::size_t W>
+bool BlockSource::take(char* start, std::size_t size, Survey survey, bool more) {
+  std::size_t count = size / W;
+  if (size % W != 0) carry_.oddByte = static_cast<unsigned char>(start[size - 1]);
+  // A read that ends in a CR leaves it to the next block, so that no CR LF pair is split between
+  // two blocks, which would send both blocks the careful way (one block in 68 of a CR LF file).
+  // CRs are dropped, so holding one back delays nothing.
+  if (more && count >= 2 && isChar<W>(start + W * (count - 1), marks_.carriageReturn)) {
     carry_.crHeld = true;
-    --units;
+    --count;
   }
-  block_ = {start, start, start + 2 * units, BlockShape::kUnsurveyed};
-  if (survey == Survey::kInOnePass) return units > 0;
-  const scan::Kernels& kernels = scan::activeKernels();
-  const scan::BlockSurvey found = survey == Survey::kPaired ? kernels.surveyPairedUnits(start, units, order_)
-                                                            : kernels.surveyUnits(start, units, order_);
-  noteSurvey(found, 2 * found.textEnd, 2 * units);
-  return found.textEnd > 0;
+  block_ = {start, start, start + W * count, BlockShape::kUnsurveyed};
+  if (survey == Survey::kInOnePass) return count > 0;
+  return surveyFrom<W>(start, survey);
 }
 
 void BlockSource::surveyRest(const char* from) {
+  if (isUtf16()) {
+    surveyFrom<2>(from, Survey::kCounted);
+  } else {
+    surveyFrom<1>(from, Survey::kCounted);
+  }
+}
+
+template <std::size_t W>
+bool BlockSource::surveyFrom(const char* from, Survey survey) {
   const auto size = static_cast<std::size_t>(block_.end - from);
   const scan::Kernels& kernels = scan::activeKernels();
+  const scan::Kernel<scan::SurveyKernel>& kernel = survey == Survey::kPaired ? kernels.surveyPaired : kernels.survey;
+  const scan::BlockSurvey found = kernel.forWidth<W>()(from, size / W, marks_);
   block_.surveyedFrom = from;
-  if (isUtf16()) {
-    const scan::BlockSurvey found = kernels.surveyUnits(from, size / 2, order_);
-    noteSurvey(found, 2 * found.textEnd, size);
-  } else {
-    const scan::BlockSurvey found = kernels.surveyBlock(from, size);
-    noteSurvey(found, found.textEnd, size);
-  }
+  noteSurvey(found, W * found.textEnd, size);
+  return found.textEnd > 0;
 }
 
 void BlockSource::noteSurvey(const scan::BlockSurvey& found, std::size_t textEnd, std::size_t size) {

@@ -1,5 +1,5 @@
 // The blocks under TextReader: reads a descriptor block by block into an aligned buffer, tells the
-// form of the text from its first bytes, carries a CR and an odd byte over to the next block, and
+// encoding of the text from its first bytes, carries a CR and an odd byte over to the next block, and
 // cuts the text at its first Ctrl-Z. Knows blocks, not lines.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "textfile/line_scan.h"
+#include "textfile/scan/kernels.h"
 
 namespace pelkavorsin {
 
@@ -25,13 +25,13 @@ struct Reading {
   bool typed = false;
 };
 
-// The form of the text: bytes, or UTF-16 in the byte order of its byte order mark.
-enum class TextForm { kUndecided, kBytes, kUtf16Le, kUtf16Be };
+// The encoding of the text: bytes, or UTF-16 in the byte order of its byte order mark.
+enum class TextEncoding { kUndecided, kBytes, kUtf16Le, kUtf16Be };
 
 // How a fresh block is looked at.
 enum class Survey {
-  kCounted,    // scan::Kernels::surveyBlock(): where its text ends, whether it holds a CR, its LFs
-  kPaired,     // surveyPairedBlock(): the same, and whether it is in the file's form (a copied CR LF file)
+  kCounted,    // scan::Kernels::survey: where its text ends, whether it holds a CR, its LFs
+  kPaired,     // scan::Kernels::surveyPaired: the same, and whether it is in the file's form (a copied CR LF file)
   kInOnePass,  // not yet: the copy converts it and finds its end in one pass (a copied LF file)
 };
 
@@ -63,15 +63,15 @@ class BlockSource {
   BlockSource(const BlockSource&) = delete;
   BlockSource& operator=(const BlockSource&) = delete;
 
-  // Reads fd from now on, as bytes; owns: close() closes it. Forgets the end and the form of what
-  // was read before.
+  // Reads fd from now on, as bytes; owns: close() closes it. Forgets the end and the encoding of
+  // what was read before.
   void attach(int fd, bool owns, const Reading& reading);
-  // Leaves the form to the first bytes, which the first fetch() reads.
-  void decideFormAtFirstFetch() { form_ = TextForm::kUndecided; }
+  // Leaves the encoding to the first bytes, which the first fetch() reads.
+  void decideEncodingAtFirstFetch() { encoding_ = TextEncoding::kUndecided; }
   // Releases the descriptor when owned; the end stays known. Returns 0 or the errno of the failure.
   int close();
 
-  // Fetches the next block, surveyed as asked. The first fetch of a form not yet known reads no
+  // Fetches the next block, surveyed as asked. The first fetch of an encoding not yet known reads no
   // more bytes than a byte order mark needs to decide it (a mark is no part of the text). False
   // when no text came: the data ended, a read failed, or a Ctrl-Z came first.
   bool fetch(Survey survey);
@@ -79,10 +79,11 @@ class BlockSource {
   // Surveys [from, block().end) of a block not surveyed, where its one-pass conversion stopped.
   void surveyRest(const char* from);
 
-  TextForm form() const { return form_; }
-  bool isUtf16() const { return form_ == TextForm::kUtf16Le || form_ == TextForm::kUtf16Be; }
-  // UTF-16 text: its units, and its byte order mark.
-  const scan::UnitOrder& order() const { return order_; }
+  TextEncoding encoding() const { return encoding_; }
+  bool isUtf16() const { return encoding_ == TextEncoding::kUtf16Le || encoding_ == TextEncoding::kUtf16Be; }
+  // The marks of the text's characters (scan::kByteMarks for bytes), and a UTF-16 text's byte
+  // order mark.
+  const scan::LineMarks& marks() const { return marks_; }
   std::string_view byteOrderMark() const;
 
   const Reading& reading() const { return reading_; }
@@ -96,17 +97,23 @@ class BlockSource {
 
   // What a block leaves to the next one.
   struct Carry {
-    bool crHeld = false;  // a CR (unit) that the last read ended in
+    bool crHeld = false;  // a CR that the last read ended in
     int oddByte = -1;     // UTF-16: the first byte of a unit whose partner has not come, or -1
   };
 
   bool fetchFirst();
-  bool fetchBytes(Survey survey);
-  bool fetchUnits(Survey survey);
-  // Takes size bytes at start (where reads land, or a carried byte or CR unit before it) as the
-  // next block of bytes, or of units. more: the read that ended it delivered data, so more may come.
-  bool takeBytes(char* start, std::size_t size, Survey survey);
-  bool takeUnits(char* start, std::size_t size, Survey survey, bool more);
+  // Fetches the next block of characters of W bytes: bytes (1) or UTF-16 units (2).
+  template <std::size_t W>
+  bool fetchChars(Survey survey);
+  // Takes size bytes at start (where reads land, or a carried CR and odd byte before them) as the
+  // next block of characters of W bytes. more: the read that ended it delivered data, so more may
+  // come.
+  template <std::size_t W>
+  bool take(char* start, std::size_t size, Survey survey, bool more);
+  // Surveys the block in hand from `from` to its end, as asked (not kInOnePass); false when no
+  // text is left there.
+  template <std::size_t W>
+  bool surveyFrom(const char* from, Survey survey);
   // The survey of the block in hand, [surveyedFrom, surveyedFrom + textEnd) of size bytes. A
   // Ctrl-Z ends the text, and nothing is carried past it: the one place that says so.
   void noteSurvey(const scan::BlockSurvey& found, std::size_t textEnd, std::size_t size);
@@ -120,8 +127,8 @@ class BlockSource {
   int fd_ = -1;
   bool owns_ = false;
   Reading reading_;
-  TextForm form_ = TextForm::kBytes;
-  scan::UnitOrder order_ = {};
+  TextEncoding encoding_ = TextEncoding::kBytes;
+  scan::LineMarks marks_ = scan::kByteMarks;
   Ending ending_ = Ending::kOpen;
   int error_ = 0;
   Carry carry_;

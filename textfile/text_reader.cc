@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
-#include "textfile/line_scan.h"
+#include "textfile/scan/registry.h"
 #include "textfile/text_chars.h"
 #include "textfile/text_writer.h"
 
@@ -49,7 +49,7 @@ int TextReader::open(const std::string& name) {
   int fd = sys::openForReading(name);
   if (fd < 0) return -fd;
   begin(fd, true, Reading{.read = sys::readSome, .terminal = sys::isConsole(fd)});
-  recogniseTextForm();
+  recogniseEncoding();
   return 0;
 }
 
@@ -62,7 +62,7 @@ void TextReader::begin(int fd, bool owns, const Reading& reading) {
   learnt_ = {};
 }
 
-void TextReader::recogniseTextForm() { source_.decideFormAtFirstFetch(); }
+void TextReader::recogniseEncoding() { source_.decideEncodingAtFirstFetch(); }
 
 int TextReader::close() {
   const int error = source_.close();
@@ -86,13 +86,13 @@ template <class Text>
 std::uint64_t TextReader::lineFeedsLeft(const Text& text) const {
   // From where the survey began, its count holds.
   if (next_ == block().surveyedFrom) return block().lineFeeds;
-  return text.countLineFeeds(scan::activeKernels(), next_, block().end);
+  return text.run(scan::activeKernels().countLineFeeds, next_, Text::count(next_, block().end));
 }
 
 std::uint64_t TextReader::skipLines(std::uint64_t count) {
-  // The first read decides the form of the text; none is made for no lines.
-  if (count > 0 && source_.form() == TextForm::kUndecided && next_ == block().end && !refill()) return 0;
-  if (source_.isUtf16()) return skipLinesIn(UnitText{source_.order()}, count);
+  // The first read decides the encoding of the text; none is made for no lines.
+  if (count > 0 && source_.encoding() == TextEncoding::kUndecided && next_ == block().end && !refill()) return 0;
+  if (source_.isUtf16()) return skipLinesIn(UnitText{source_.marks()}, count);
   return skipLinesIn(ByteText{}, count);
 }
 
@@ -117,7 +117,7 @@ std::uint64_t TextReader::skipLinesIn(const Text& text, std::uint64_t count) {
 }
 
 std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
-  if (count > 0 && source_.form() == TextForm::kUndecided && next_ == block().end) {
+  if (count > 0 && source_.encoding() == TextEncoding::kUndecided && next_ == block().end) {
     if (source_.reading().terminal) out.flush();
     if (!refill()) return 0;
   }
@@ -128,7 +128,7 @@ std::uint64_t TextReader::copyLines(std::uint64_t count, TextWriter& out) {
     out.leadWith(source_.byteOrderMark());
     markLed_ = true;
   }
-  return copyLinesIn(UnitText{source_.order()}, count, out);
+  return copyLinesIn(UnitText{source_.marks()}, count, out);
 }
 
 template <class Text>
@@ -177,10 +177,10 @@ TextReader::Segment TextReader::segmentOf(const Text& text, std::uint64_t wanted
     default: {
       const scan::Kernels& kernels = scan::activeKernels();
       const char* end = block().end;
-      scan::LineBytes counts = text.countLineBytes(kernels, next_, end);
+      scan::LineCounts counts = text.run(kernels.countLineEnds, next_, Text::count(next_, end));
       if (counts.lineFeeds >= wanted) {
         end = afterLineFeeds(text, next_, end, wanted);
-        counts = text.countLineBytes(kernels, next_, end);
+        counts = text.run(kernels.countLineEnds, next_, Text::count(next_, end));
       }
       return {end, counts.lineFeeds, counts.inFileForm()};
     }
@@ -228,7 +228,7 @@ void TextReader::copyInOnePass(const Text& text, std::uint64_t count, TextWriter
     // Half the room in characters: every character might be an LF.
     const std::size_t take =
         std::min(static_cast<std::size_t>(block().end - next_) / kWidth, room.size() / (2 * kWidth));
-    const scan::Expansion done = text.expandUpToCr(kernels, next_, take, room.data());
+    const scan::Expansion done = text.run(kernels.expandUpToCr, next_, take, room.data());
     const char* taken = next_ + kWidth * done.taken;
     const std::uint64_t wanted = count - copied;
     if (done.lineFeeds >= wanted) {

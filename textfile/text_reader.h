@@ -9,7 +9,6 @@
 #include <string>
 
 #include "textfile/block_source.h"
-#include "textfile/line_scan.h"
 
 namespace pelkavorsin {
 
@@ -25,8 +24,8 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens an existing file for reading, as text of the form its first bytes mark (see
-  // recogniseTextForm()). Returns 0, or the errno of the failure (a directory gives EISDIR). The
+  // Opens an existing file for reading, as text in the encoding its first bytes mark (see
+  // recogniseEncoding()). Returns 0, or the errno of the failure (a directory gives EISDIR). The
   // stream is then not open.
   int open(const std::string& name);
 
@@ -34,7 +33,7 @@ class TextReader {
   // otherwise. The mark is looked at by the first read that skipLines() or copyLines() needs
   // anyway, and no more bytes are waited for than the mark needs. For a stream just opened or
   // attached; attach() alone reads bytes.
-  void recogniseTextForm();
+  void recogniseEncoding();
 
   // Reads from a descriptor that stays open after close() (standard input), as reading says: with
   // its read function (the dialogue typed on a console: sys::readConsoleText()), and, for a

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
-#include "textfile/line_scan.h"
+#include "textfile/scan/registry.h"
 #include "textfile/stream_support.h"
 #include "textfile/text_chars.h"
 
@@ -112,7 +112,7 @@ void TextWriter::expandInto(const Text& text, std::string_view chars) {
     const std::span<char> room = reserve();
     // Half the room in characters: every character might be an LF.
     const std::size_t take = std::min(chars.size() / Text::kWidth, room.size() / (2 * Text::kWidth));
-    commit(text.expandLineFeeds(kernels, chars.data(), take, room.data()));
+    commit(text.run(kernels.expandLineFeeds, chars.data(), take, room.data()));
     chars.remove_prefix(Text::kWidth * take);
   }
 }

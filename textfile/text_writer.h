@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "textfile/line_scan.h"
+#include "textfile/scan/kernels.h"
 #include "textfile/text_chars.h"
 
 namespace pelkavorsin {
@@ -47,8 +47,8 @@ class TextWriter {
   int create(const std::string& name);
 
   // Writes to a descriptor that stays open after close() (standard output), handing the bytes to
-  // write (the program's messages: sys::writeConsoleText(), in the console's or the system's form
-  // of text).
+  // write (the program's messages: sys::writeConsoleText(), in the console's or the system's
+  // encoding of text).
   void attach(int fd, Buffering buffering, WriteFunction write = sys::writeAll);
 
   // Writes the bytes of text, each LF as CR LF. Adds no line end. After a failed write nothing

@@ -9,7 +9,7 @@
 #include "app/line_copy.h"
 #include "tests/copy_model.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "textfile/line_scan.h"
+#include "textfile/scan/registry.h"
 #include "textfile/text_streams.h"
 
 namespace {
@@ -57,15 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   const std::string text =
       kMarks[(data[10] >> 4) % 3] + std::string(reinterpret_cast<const char*>(data) + kHeader, length - kHeader);
 
-  static const auto kernelSets = scan::everyKernelSet();
-  scan::chooseKernels(*kernelSets[(data[10] & 0x0F) % kernelSets.size()]);
+  static const auto kernelSets = scan::runnableKernelSets();
+  scan::chooseKernels(kernelSets[(data[10] & 0x0F) % kernelSets.size()]->name);
 
   const int in = fuzz::memoryFile(text);
   const int out = fuzz::memoryFile("");
   {
     TextReader reader(size(data[8], TextReader::kBlockSize));
     reader.attach(in);
-    reader.recogniseTextForm();
+    reader.recogniseEncoding();
     TextWriter writer(size(data[9], TextWriter::kBufferSize));
     writer.attach(out, Buffering::kBlock);
     transferLines(reader, writer, first, last);

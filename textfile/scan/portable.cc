@@ -1,16 +1,16 @@
 // The portable kernel set: plain C++ that any processor runs. Its loops take a chunk of text at a
-// time, in one of two forms: the compiler's generic vectors of 16 bytes, which become the target's
-// baseline vector instructions (SSE2 on x86-64, NEON on arm64), or 64-bit words, which compare
-// eight bytes at once by carries, for targets without vectors (s390x as Debian builds it, 32-bit
-// x86 and ARM, riscv64). Both forms are built everywhere; line_scan_portable_vectors.cc or
-// line_scan_portable_words.cc says which one this target uses.
+// time, in one of two kinds of chunk: the compiler's generic vectors of 16 bytes, which become the
+// target's baseline vector instructions (SSE2 on x86-64, NEON on arm64), or 64-bit words, which
+// compare eight bytes at once by carries, for targets without vectors (s390x as Debian builds it,
+// 32-bit x86 and ARM, riscv64). Both are built everywhere; the list of the sets compiled in
+// (compiled_*.cc) says which one this target uses by default.
 //
 // Measured on 512 MiB of log lines in memory, in blocks of 128 KiB (x86-64 at -O2; the arm64 and
 // s390x programs under qemu-user on 64 MiB, which shows the instructions' count more than their
 // time): surveying a block (Ctrl-Z, CR and LFs) took 28 ms with two memchr and a count, 19 ms in
 // one pass of vectors, 64 ms in one pass of words; arm64 0.18, 0.028 and 0.12 s; s390x 0.47, 0.37
 // and 0.060 s.
-#include "textfile/line_scan_portable.h"
+#include "textfile/scan/portable.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,14 +20,6 @@ namespace pelkavorsin::scan {
 namespace {
 
 using Word = std::uint64_t;
-
-// The characters that matter, each as the kernels compare it: a byte (width 1), or a 16-bit unit
-// (width 2) as a load of its two bytes gives it on this processor.
-struct Marks {
-  std::uint16_t lineFeed, carriageReturn, ctrlZ;
-};
-constexpr Marks kByteMarks = {'\n', '\r', 0x1A};
-Marks marksOf(UnitOrder order) { return {order.lineFeed, order.carriageReturn, order.ctrlZ}; }
 
 template <std::size_t W>
 std::uint16_t charAt(const char* data, std::size_t i) {
@@ -109,7 +101,7 @@ struct ChunkMemory {
 
 // Chunks of 8 bytes in a 64-bit word. A character equals another when their XOR is zero, which
 // adding the low bits finds without a carry into the next character.
-struct WordForm : ChunkMemory<Word> {
+struct WordChunks : ChunkMemory<Word> {
   using Chunk = Word;
   template <std::size_t W>
   static Chunk splat(std::uint16_t c) {
@@ -146,7 +138,7 @@ struct WordForm : ChunkMemory<Word> {
 // character; subtracting it counts.
 typedef unsigned char ByteVector __attribute__((vector_size(16)));
 
-struct VectorForm : ChunkMemory<ByteVector> {
+struct VectorChunks : ChunkMemory<ByteVector> {
   using Chunk = ByteVector;
   typedef std::uint16_t Units __attribute__((vector_size(16)));
   template <std::size_t W>
@@ -202,26 +194,26 @@ struct VectorForm : ChunkMemory<ByteVector> {
 constexpr std::size_t kRounds = 255;
 
 // The place of the first c in the chars [from, size), or size.
-template <class Form, std::size_t W>
+template <class Chunks, std::size_t W>
 std::size_t findChar(const char* data, std::size_t from, std::size_t size, std::uint16_t c) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  const auto pattern = Form::template splat<W>(c);
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto pattern = Chunks::template splat<W>(c);
   std::size_t i = from;
-  while (size - i >= kPer && !Form::any(Form::template matches<W>(Form::load(data + W * i), pattern))) i += kPer;
+  while (size - i >= kPer && !Chunks::any(Chunks::template matches<W>(Chunks::load(data + W * i), pattern))) i += kPer;
   while (i < size && charAt<W>(data, i) != c) ++i;
   return i;
 }
 
 // The place of the first char that is a or b, or size.
-template <class Form, std::size_t W>
+template <class Chunks, std::size_t W>
 std::size_t findEither(const char* data, std::size_t size, std::uint16_t a, std::uint16_t b) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  const auto patternA = Form::template splat<W>(a), patternB = Form::template splat<W>(b);
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto patternA = Chunks::template splat<W>(a), patternB = Chunks::template splat<W>(b);
   std::size_t i = 0;
   for (; size - i >= 2 * kPer; i += 2 * kPer) {
-    const auto v = Form::load(data + W * i), w = Form::load(data + W * i + Form::kBytes);
-    if (Form::any(Form::template matches<W>(v, patternA) | Form::template matches<W>(v, patternB) |
-                  Form::template matches<W>(w, patternA) | Form::template matches<W>(w, patternB))) {
+    const auto v = Chunks::load(data + W * i), w = Chunks::load(data + W * i + Chunks::kBytes);
+    if (Chunks::any(Chunks::template matches<W>(v, patternA) | Chunks::template matches<W>(v, patternB) |
+                    Chunks::template matches<W>(w, patternA) | Chunks::template matches<W>(w, patternB))) {
       break;
     }
   }
@@ -232,40 +224,40 @@ std::size_t findEither(const char* data, std::size_t size, std::uint16_t a, std:
   return i;
 }
 
-template <class Form, std::size_t W>
+template <class Chunks, std::size_t W>
 std::uint64_t countChars(const char* data, std::size_t size, std::uint16_t c) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  const auto pattern = Form::template splat<W>(c);
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto pattern = Chunks::template splat<W>(c);
   std::uint64_t total = 0;
   std::size_t i = 0;
   // Two chunks a step, in two counters, so that the adds do not wait on each other.
   while (size - i >= 2 * kPer) {
     const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
-    typename Form::Chunk a{}, b{};
+    typename Chunks::Chunk a{}, b{};
     for (std::size_t r = 0; r < rounds; ++r, i += 2 * kPer) {
       const char* at = data + W * i;
-      Form::template tally<W>(a, Form::template matches<W>(Form::load(at), pattern));
-      Form::template tally<W>(b, Form::template matches<W>(Form::load(at + Form::kBytes), pattern));
+      Chunks::template tally<W>(a, Chunks::template matches<W>(Chunks::load(at), pattern));
+      Chunks::template tally<W>(b, Chunks::template matches<W>(Chunks::load(at + Chunks::kBytes), pattern));
     }
-    total += Form::template total<W>(a) + Form::template total<W>(b);
+    total += Chunks::template total<W>(a) + Chunks::template total<W>(b);
   }
   for (; i < size; ++i) total += charAt<W>(data, i) == c;
   return total;
 }
 
 // The survey of the chars [from, size) one at a time: from a round of chunks that holds a Ctrl-Z.
-template <class Form, std::size_t W>
-BlockSurvey surveyRest(const char* data, std::size_t from, std::size_t size, Marks marks) {
+template <class Chunks, std::size_t W>
+BlockSurvey surveyRest(const char* data, std::size_t from, std::size_t size, LineMarks marks) {
   BlockSurvey survey;
-  survey.textEnd = findChar<Form, W>(data, from, size, marks.ctrlZ);
-  survey.hasCarriageReturn = findChar<Form, W>(data, from, survey.textEnd, marks.carriageReturn) < survey.textEnd;
-  survey.lineFeeds = countChars<Form, W>(data + W * from, survey.textEnd - from, marks.lineFeed);
+  survey.textEnd = findChar<Chunks, W>(data, from, size, marks.ctrlZ);
+  survey.hasCarriageReturn = findChar<Chunks, W>(data, from, survey.textEnd, marks.carriageReturn) < survey.textEnd;
+  survey.lineFeeds = countChars<Chunks, W>(data + W * from, survey.textEnd - from, marks.lineFeed);
   return survey;
 }
 
 // Whether the chars [from, size) are in the file's form, a char at a time (see crLfPairedFrom()).
 template <std::size_t W>
-bool pairedFrom(const char* data, std::size_t from, std::size_t size, Marks marks, bool afterCr) {
+bool pairedFrom(const char* data, std::size_t from, std::size_t size, LineMarks marks, bool afterCr) {
   for (std::size_t i = from; i < size; ++i) {
     const std::uint16_t c = charAt<W>(data, i);
     if ((c == marks.lineFeed) != afterCr) return false;
@@ -283,26 +275,26 @@ struct Round {
 // One round of `rounds` steps of two chunks from at: Ctrl-Z, LF, CR when lookForCr, and with
 // checkPairing whether an LF stands anywhere but right after a CR or a CR anywhere but right
 // before an LF, for which the chunk one char back is compared too (at must not be the data's start).
-template <class Form, std::size_t W, bool lookForCr, bool checkPairing>
-Round surveyRound(const char* at, std::size_t rounds, Marks marks) {
-  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn),
-             ctrlZ = Form::template splat<W>(marks.ctrlZ);
-  typename Form::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
-  for (std::size_t r = 0; r < rounds; ++r, at += 2 * Form::kBytes) {
-    const auto v = Form::load(at), w = Form::load(at + Form::kBytes);
-    const auto lfV = Form::template matches<W>(v, lf), lfW = Form::template matches<W>(w, lf);
-    Form::template tally<W>(a, lfV);
-    Form::template tally<W>(b, lfW);
-    if constexpr (lookForCr) crs |= Form::template matches<W>(v, cr) | Form::template matches<W>(w, cr);
+template <class Chunks, std::size_t W, bool lookForCr, bool checkPairing>
+Round surveyRound(const char* at, std::size_t rounds, LineMarks marks) {
+  const auto lf = Chunks::template splat<W>(marks.lineFeed), cr = Chunks::template splat<W>(marks.carriageReturn),
+             ctrlZ = Chunks::template splat<W>(marks.ctrlZ);
+  typename Chunks::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
+  for (std::size_t r = 0; r < rounds; ++r, at += 2 * Chunks::kBytes) {
+    const auto v = Chunks::load(at), w = Chunks::load(at + Chunks::kBytes);
+    const auto lfV = Chunks::template matches<W>(v, lf), lfW = Chunks::template matches<W>(w, lf);
+    Chunks::template tally<W>(a, lfV);
+    Chunks::template tally<W>(b, lfW);
+    if constexpr (lookForCr) crs |= Chunks::template matches<W>(v, cr) | Chunks::template matches<W>(w, cr);
     if constexpr (checkPairing) {
-      const auto crBeforeV = Form::template matches<W>(Form::load(at - W), cr);
-      const auto crBeforeW = Form::template matches<W>(Form::load(at + Form::kBytes - W), cr);
+      const auto crBeforeV = Chunks::template matches<W>(Chunks::load(at - W), cr);
+      const auto crBeforeW = Chunks::template matches<W>(Chunks::load(at + Chunks::kBytes - W), cr);
       unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
     }
-    ends |= Form::template matches<W>(v, ctrlZ) | Form::template matches<W>(w, ctrlZ);
+    ends |= Chunks::template matches<W>(v, ctrlZ) | Chunks::template matches<W>(w, ctrlZ);
   }
-  return {Form::any(ends), Form::any(crs), Form::any(unpaired),
-          Form::template total<W>(a) + Form::template total<W>(b)};
+  return {Chunks::any(ends), Chunks::any(crs), Chunks::any(unpaired),
+          Chunks::template total<W>(a) + Chunks::template total<W>(b)};
 }
 
 // Ctrl-Z, CR and LF in one pass, two chunks a step, and with `paired` whether the text is in the
@@ -311,9 +303,9 @@ Round surveyRound(const char* at, std::size_t rounds, Marks marks) {
 // the rounds after it look for Ctrl-Z and LF alone (a late range of a CR LF file took 7 % longer
 // than with two memchr and a count, which find the first CR at once, before they did). A round
 // that holds a Ctrl-Z is left to surveyRest().
-template <class Form, std::size_t W, bool paired>
-BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
-  constexpr std::size_t kPer = Form::kBytes / W;
+template <class Chunks, std::size_t W, bool paired>
+BlockSurvey surveyChars(const char* data, std::size_t size, LineMarks marks) {
+  constexpr std::size_t kPer = Chunks::kBytes / W;
   std::uint64_t lineFeeds = 0;
   bool hasCr = false, unpaired = false;
   std::size_t i = 0;
@@ -331,15 +323,15 @@ BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
   }
   while (size - i >= 2 * kPer) {
     const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
-    const Round round = paired || !hasCr ? surveyRound<Form, W, true, paired>(data + W * i, rounds, marks)
-                                         : surveyRound<Form, W, false, false>(data + W * i, rounds, marks);
+    const Round round = paired || !hasCr ? surveyRound<Chunks, W, true, paired>(data + W * i, rounds, marks)
+                                         : surveyRound<Chunks, W, false, false>(data + W * i, rounds, marks);
     if (round.ctrlZ) break;
     hasCr = hasCr || round.carriageReturn;
     unpaired = unpaired || round.unpaired;
     lineFeeds += round.lineFeeds;
     i += rounds * 2 * kPer;
   }
-  BlockSurvey survey = surveyRest<Form, W>(data, i, size, marks);
+  BlockSurvey survey = surveyRest<Chunks, W>(data, i, size, marks);
   survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
   survey.lineFeeds += lineFeeds;
   if constexpr (paired) {
@@ -350,26 +342,26 @@ BlockSurvey surveyChars(const char* data, std::size_t size, Marks marks) {
 }
 
 // The LF and CR chars and CR LF pairs, a chunk a step, each compared with the chunk one char on.
-template <class Form, std::size_t W>
-LineBytes countLineChars(const char* data, std::size_t size, Marks marks) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  const auto lf = Form::template splat<W>(marks.lineFeed), cr = Form::template splat<W>(marks.carriageReturn);
-  LineBytes total;
+template <class Chunks, std::size_t W>
+LineCounts countLineChars(const char* data, std::size_t size, LineMarks marks) {
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto lf = Chunks::template splat<W>(marks.lineFeed), cr = Chunks::template splat<W>(marks.carriageReturn);
+  LineCounts total;
   std::size_t i = 0;
   while (size - i > kPer) {  // the chunk one char on ends within the data
     const std::size_t rounds = std::min((size - i - 1) / kPer, kRounds);
-    typename Form::Chunk lfs{}, crs{}, pairs{};
+    typename Chunks::Chunk lfs{}, crs{}, pairs{};
     for (std::size_t r = 0; r < rounds; ++r, i += kPer) {
       const char* at = data + W * i;
-      const auto v = Form::load(at);
-      const auto isCr = Form::template matches<W>(v, cr);
-      Form::template tally<W>(lfs, Form::template matches<W>(v, lf));
-      Form::template tally<W>(crs, isCr);
-      Form::template tally<W>(pairs, isCr & Form::template matches<W>(Form::load(at + W), lf));
+      const auto v = Chunks::load(at);
+      const auto isCr = Chunks::template matches<W>(v, cr);
+      Chunks::template tally<W>(lfs, Chunks::template matches<W>(v, lf));
+      Chunks::template tally<W>(crs, isCr);
+      Chunks::template tally<W>(pairs, isCr & Chunks::template matches<W>(Chunks::load(at + W), lf));
     }
-    total.lineFeeds += Form::template total<W>(lfs);
-    total.carriageReturns += Form::template total<W>(crs);
-    total.crLfPairs += Form::template total<W>(pairs);
+    total.lineFeeds += Chunks::template total<W>(lfs);
+    total.carriageReturns += Chunks::template total<W>(crs);
+    total.crLfPairs += Chunks::template total<W>(pairs);
   }
   for (; i < size; ++i) {
     const std::uint16_t c = charAt<W>(data, i);
@@ -388,26 +380,26 @@ LineBytes countLineChars(const char* data, std::size_t size, Marks marks) {
 // 10 to 12 ms so, 17 ms with a branch on each chunk's LFs, 17 ms with two chunks a step and the
 // first of their LFs without a branch; a test for CR and Ctrl-Z in each chunk took it to 29 ms,
 // the pass of its own (findEither) to 12 to 14.
-template <class Form, std::size_t W>
-Expansion expandChars(const char* src, std::size_t size, char* dst, Marks marks, bool stopAtCr) {
-  constexpr std::size_t kPer = Form::kBytes / W;
-  const auto lf = Form::template splat<W>(marks.lineFeed);
+template <class Chunks, std::size_t W>
+Expansion expandChars(const char* src, std::size_t size, char* dst, LineMarks marks, bool stopAtCr) {
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto lf = Chunks::template splat<W>(marks.lineFeed);
   // Where a CR or Ctrl-Z stops the expansion is found first, in a pass of its own.
-  if (stopAtCr) size = findEither<Form, W>(src, size, marks.carriageReturn, marks.ctrlZ);
+  if (stopAtCr) size = findEither<Chunks, W>(src, size, marks.carriageReturn, marks.ctrlZ);
   char* out = dst;
   std::uint64_t lineFeeds = 0;
   std::size_t i = 0;
   // A step loads from up to two chunks on.
   for (; size - i >= 2 * kPer; i += kPer) {
     const char* at = src + W * i;
-    const auto v = Form::load(at);
-    Form::store(out, v);
-    std::uint32_t lfs = Form::template bits<W>(Form::template matches<W>(v, lf));
+    const auto v = Chunks::load(at);
+    Chunks::store(out, v);
+    std::uint32_t lfs = Chunks::template bits<W>(Chunks::template matches<W>(v, lf));
     // The first LF's place: the chunk's end when there is none, and then both stores below land
     // where the next chunk goes.
-    const auto first = static_cast<std::size_t>(std::countr_zero(lfs | std::uint32_t{1} << Form::kBytes));
+    const auto first = static_cast<std::size_t>(std::countr_zero(lfs | std::uint32_t{1} << Chunks::kBytes));
     putChar<W>(out + first, marks.carriageReturn);
-    Form::store(out + first + W, Form::load(at + first));
+    Chunks::store(out + first + W, Chunks::load(at + first));
     const std::size_t oneLf = lfs != 0;
     out += W * oneLf;
     lineFeeds += oneLf;
@@ -415,10 +407,10 @@ Expansion expandChars(const char* src, std::size_t size, char* dst, Marks marks,
       const auto next = static_cast<std::size_t>(std::countr_zero(lfs));
       putChar<W>(out + next, marks.carriageReturn);
       out += W;
-      Form::store(out + next, Form::load(at + next));
+      Chunks::store(out + next, Chunks::load(at + next));
       ++lineFeeds;
     }
-    out += Form::kBytes;
+    out += Chunks::kBytes;
   }
   for (; i < size; ++i) {
     const std::uint16_t c = charAt<W>(src, i);
@@ -433,65 +425,36 @@ Expansion expandChars(const char* src, std::size_t size, char* dst, Marks marks,
   return {i, static_cast<std::size_t>(out - dst), lineFeeds};
 }
 
-// The set in one form.
-template <class Form>
+// The set in one kind of chunk, for characters of W bytes.
+template <class Chunks, std::size_t W>
 struct Portable {
-  static BlockSurvey surveyBlock(const char* data, std::size_t size) {
-    return surveyChars<Form, 1, false>(data, size, kByteMarks);
+  static BlockSurvey survey(const char* data, std::size_t count, LineMarks marks) {
+    return surveyChars<Chunks, W, false>(data, count, comparedAs<W>(marks));
   }
-  static std::uint64_t countLineFeeds(const char* data, std::size_t size) {
-    return countChars<Form, 1>(data, size, '\n');
+  static BlockSurvey surveyPaired(const char* data, std::size_t count, LineMarks marks) {
+    return surveyChars<Chunks, W, true>(data, count, comparedAs<W>(marks));
   }
-  static LineBytes countLineBytes(const char* data, std::size_t size) {
-    return countLineChars<Form, 1>(data, size, kByteMarks);
+  static std::uint64_t countLineFeeds(const char* data, std::size_t count, LineMarks marks) {
+    return countChars<Chunks, W>(data, count, comparedAs<W>(marks).lineFeed);
   }
-  static std::size_t expandLineFeeds(const char* src, std::size_t size, char* dst) {
-    return expandChars<Form, 1>(src, size, dst, kByteMarks, false).written;
+  static LineCounts countLineEnds(const char* data, std::size_t count, LineMarks marks) {
+    return countLineChars<Chunks, W>(data, count, comparedAs<W>(marks));
   }
-  static BlockSurvey surveyPairedBlock(const char* data, std::size_t size) {
-    return surveyChars<Form, 1, true>(data, size, kByteMarks);
+  static std::size_t expandLineFeeds(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandChars<Chunks, W>(src, count, dst, comparedAs<W>(marks), false).written;
   }
-  static Expansion expandUpToCr(const char* src, std::size_t size, char* dst) {
-    return expandChars<Form, 1>(src, size, dst, kByteMarks, true);
-  }
-  static BlockSurvey surveyUnits(const char* data, std::size_t units, UnitOrder order) {
-    return surveyChars<Form, 2, false>(data, units, marksOf(order));
-  }
-  static std::uint64_t countUnitLineFeeds(const char* data, std::size_t units, UnitOrder order) {
-    return countChars<Form, 2>(data, units, order.lineFeed);
-  }
-  static LineBytes countUnitLineBytes(const char* data, std::size_t units, UnitOrder order) {
-    return countLineChars<Form, 2>(data, units, marksOf(order));
-  }
-  static std::size_t expandUnitLineFeeds(const char* src, std::size_t units, char* dst, UnitOrder order) {
-    return expandChars<Form, 2>(src, units, dst, marksOf(order), false).written;
-  }
-  static BlockSurvey surveyPairedUnits(const char* data, std::size_t units, UnitOrder order) {
-    return surveyChars<Form, 2, true>(data, units, marksOf(order));
-  }
-  static Expansion expandUnitsUpToCr(const char* src, std::size_t units, char* dst, UnitOrder order) {
-    return expandChars<Form, 2>(src, units, dst, marksOf(order), true);
-  }
-
-  static constexpr Kernels named(const char* name) {
-    return {name,
-            surveyBlock,
-            countLineFeeds,
-            countLineBytes,
-            expandLineFeeds,
-            surveyPairedBlock,
-            expandUpToCr,
-            surveyUnits,
-            countUnitLineFeeds,
-            countUnitLineBytes,
-            expandUnitLineFeeds,
-            surveyPairedUnits,
-            expandUnitsUpToCr};
+  static Expansion expandUpToCr(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandChars<Chunks, W>(src, count, dst, comparedAs<W>(marks), true);
   }
 };
 
-constexpr Kernels kVectors = Portable<VectorForm>::named("portable");
-constexpr Kernels kWords = Portable<WordForm>::named("portable-words");
+template <std::size_t W>
+using InVectors = Portable<VectorChunks, W>;
+template <std::size_t W>
+using InWords = Portable<WordChunks, W>;
+
+constexpr Kernels kVectors = tableOf<InVectors>("portable");
+constexpr Kernels kWords = tableOf<InWords>("portable-words");
 
 }  // namespace
 
@@ -499,12 +462,14 @@ const Kernels& portableVectorKernels() { return kVectors; }
 
 const Kernels& portableWordKernels() { return kWords; }
 
-bool crLfPairedFrom(const char* data, std::size_t size, bool afterCr) {
-  return pairedFrom<1>(data, 0, size, kByteMarks, afterCr);
+bool runsEverywhere() { return true; }
+
+template <std::size_t W>
+bool crLfPairedFrom(const char* data, std::size_t count, LineMarks marks, bool afterCr) {
+  return pairedFrom<W>(data, 0, count, comparedAs<W>(marks), afterCr);
 }
 
-bool crLfPairedUnitsFrom(const char* data, std::size_t units, UnitOrder order, bool afterCr) {
-  return pairedFrom<2>(data, 0, units, marksOf(order), afterCr);
-}
+template bool crLfPairedFrom<1>(const char*, std::size_t, LineMarks, bool);
+template bool crLfPairedFrom<2>(const char*, std::size_t, LineMarks, bool);
 
 }  // namespace pelkavorsin::scan

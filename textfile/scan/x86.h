@@ -1,22 +1,24 @@
-// What the x86-64 kernel sets share: the sets themselves, each offered only where the processor
-// runs it, and the bookkeeping of their vector loops.
+// What the x86-64 kernel sets share: the sets themselves, whether this processor runs each, and
+// the bookkeeping of their vector loops.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "textfile/line_scan.h"
+#include "textfile/scan/kernels.h"
 
 namespace pelkavorsin::scan {
 
-// The AVX2 set (with BMI1 and POPCNT), or nullptr when this processor lacks any of them.
-const Kernels* avx2KernelsIfRunnable();
-// The AVX-512 set (BW, VL, VBMI2, with BMI2), which counts with the AVX2 forms, or nullptr when
-// this processor lacks any of them or AVX2.
-const Kernels* avx512KernelsIfRunnable();
+// The AVX2 set, and whether this processor has AVX2, BMI1 and POPCNT.
+const Kernels& avx2Kernels();
+bool runsAvx2();
+// The AVX-512 set, which counts with the AVX2 kernels, and whether this processor has what both
+// need: AVX-512 BW, VL and VBMI2, BMI2, and AVX2's.
+const Kernels& avx512Kernels();
+bool runsAvx512();
 
 // The pairing of CR and LF, found from compare bits a step at a time, `bits` bits a step and
-// `per` bits a character (byte or unit): the text is paired when the LF bits are the CR bits
+// `per` bits a character: the text is paired when the LF bits are the CR bits
 // moved on by one character, from step to step too.
 struct Pairing {
   std::uint64_t lineFeedBits = 0, unpaired = 0, crs = 0, afterCr = 0;
@@ -40,7 +42,7 @@ struct Pairing {
   }
 };
 
-// What a vector loop converted, followed by what the portable form did with the rest.
+// What a vector loop converted, followed by what the portable set did with the rest.
 inline Expansion followedBy(Expansion loop, Expansion rest) {
   return {loop.taken + rest.taken, loop.written + rest.written, loop.lineFeeds + rest.lineFeeds};
 }

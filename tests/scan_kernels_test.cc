@@ -1,0 +1,228 @@
+// Tests of the scanning kernels: every set this processor can run, both kinds of chunk of the
+// portable one included, against plain models, for bytes and for 16-bit units in both byte orders,
+// at every length and alignment around the vector widths; and the registry's choice of a set.
+#include "textfile/scan/kernels.h"
+#include "textfile/scan/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/copy_model.h"
+#include "tests/test_support.h"
+
+namespace pelkavorsin {
+namespace {
+
+// How the characters of a text lie in memory: bytes, or 16-bit units in a byte order.
+struct Encoding {
+  std::size_t width;
+  bool bigEndian;
+};
+
+std::string bytesOf(const std::u16string& chars, Encoding encoding) {
+  if (encoding.width == 2) return model::utf16Bytes(chars, encoding.bigEndian);
+  std::string bytes;
+  for (char16_t c : chars) bytes.push_back(static_cast<char>(c));
+  return bytes;
+}
+
+// The kernel of a set for characters of the given width.
+template <class Signature>
+Signature* atWidth(const scan::Kernel<Signature>& kernel, std::size_t width) {
+  return width == 1 ? kernel.bytes : kernel.units;
+}
+
+// What the kernels must find in a text of characters (as numbers: 0x0A is an LF at either width and
+// in either byte order): the survey (where the text ends at the first Ctrl-Z, whether a CR stands
+// before that, its LFs, whether it is in the file's form), the counts of the whole, its LFs
+// expanded to CR LF, and the expansion up to the first CR or Ctrl-Z.
+struct Expected {
+  scan::BlockSurvey survey;
+  scan::LineCounts counts;
+  std::u16string expanded;
+  scan::Expansion upToCr;
+  std::u16string upToCrExpanded;
+};
+
+Expected modelOf(const std::u16string& chars) {
+  Expected want;
+  const std::size_t textEnd = std::min(chars.find(u'\x1a'), chars.size());
+  const std::u16string text = chars.substr(0, textEnd);
+  want.survey.textEnd = textEnd;
+  want.survey.hasCarriageReturn = text.find(u'\r') != std::u16string::npos;
+  want.survey.lineFeeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), u'\n'));
+  want.survey.crLfPaired = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')) want.survey.crLfPaired = false;
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) want.survey.crLfPaired = false;
+  }
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    want.counts.lineFeeds += chars[i] == u'\n';
+    want.counts.carriageReturns += chars[i] == u'\r';
+    want.counts.crLfPairs += chars[i] == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n';
+  }
+  want.expanded = model::withCrLf(chars);
+  want.upToCr.taken = std::min(chars.find_first_of(u"\r\x1a"), chars.size());
+  const std::u16string taken = chars.substr(0, want.upToCr.taken);
+  want.upToCrExpanded = model::withCrLf(taken);
+  want.upToCr.lineFeeds = static_cast<std::uint64_t>(std::count(taken.begin(), taken.end(), u'\n'));
+  return want;
+}
+
+// Checks every kernel of a set on the characters chars in the given encoding, placed at the
+// offsets 0, 1 and 31 of a buffer that ends right after them, so that reading past the end would
+// be seen by the sanitizers.
+void expectAgreement(const scan::Kernels& kernels, const std::u16string& chars, Encoding encoding) {
+  const std::size_t width = encoding.width, count = chars.size();
+  const scan::LineMarks marks = width == 1 ? scan::kByteMarks : scan::unitMarks(encoding.bigEndian);
+  const std::string bytes = bytesOf(chars, encoding);
+  const Expected want = modelOf(chars);
+  const std::string expanded = bytesOf(want.expanded, encoding), upToCr = bytesOf(want.upToCrExpanded, encoding);
+  for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
+    std::vector<char> input(std::max<std::size_t>(offset + bytes.size(), 1));  // never a null pointer
+    std::copy(bytes.begin(), bytes.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+    const char* data = input.data() + offset;
+    for (auto* const survey : {atWidth(kernels.survey, width), atWidth(kernels.surveyPaired, width)}) {
+      const scan::BlockSurvey found = survey(data, count, marks);
+      ASSERT_EQ(found.textEnd, want.survey.textEnd) << count;
+      ASSERT_EQ(found.hasCarriageReturn, want.survey.hasCarriageReturn) << count;
+      ASSERT_EQ(found.lineFeeds, want.survey.lineFeeds) << count;
+    }
+    ASSERT_EQ(atWidth(kernels.surveyPaired, width)(data, count, marks).crLfPaired, want.survey.crLfPaired) << count;
+    ASSERT_EQ(atWidth(kernels.countLineFeeds, width)(data, count, marks), want.counts.lineFeeds) << count;
+    const scan::LineCounts counted = atWidth(kernels.countLineEnds, width)(data, count, marks);
+    ASSERT_EQ(counted.lineFeeds, want.counts.lineFeeds) << count;
+    ASSERT_EQ(counted.carriageReturns, want.counts.carriageReturns) << count;
+    ASSERT_EQ(counted.crLfPairs, want.counts.crLfPairs) << count;
+    std::vector<char> out(2 * bytes.size() + scan::kExpandSlack);
+    const std::size_t written = atWidth(kernels.expandLineFeeds, width)(data, count, out.data(), marks);
+    ASSERT_EQ(std::string(out.data(), written), expanded) << count;
+    const scan::Expansion done = atWidth(kernels.expandUpToCr, width)(data, count, out.data(), marks);
+    ASSERT_EQ(done.taken, want.upToCr.taken) << count;
+    ASSERT_EQ(done.lineFeeds, want.upToCr.lineFeeds) << count;
+    ASSERT_EQ(std::string(out.data(), done.written), upToCr) << count;
+  }
+}
+
+// Each text once more without CR and Ctrl-Z (an LF file, which the one-pass expansion converts to
+// its end), and once more with every LF as CR LF (a CR LF file, paired).
+void addLfAndCrLfForms(std::vector<std::u16string>& all) {
+  const std::size_t generated = all.size();
+  for (std::size_t i = 0; i < generated; ++i) {
+    std::u16string plain = all[i];
+    std::replace_if(
+        plain.begin(), plain.end(), [](char16_t c) { return c == u'\r' || c == u'\x1a'; }, u'c');
+    all.push_back(plain);
+    all.push_back(model::withCrLf(plain));
+  }
+}
+
+// Byte texts that put LFs and CRs everywhere a vector boundary can fall: every length up to 300 at
+// several densities, runs of LFs, and zero and 0xFF bytes beside them.
+std::vector<std::u16string> byteTexts() {
+  std::vector<std::u16string> all;
+  std::mt19937 random(20261215);
+  const char16_t alphabet[] = {u'a', u'\n', u'\r', 0, 0xff, u'z', 0x1a};
+  for (int density : {0, 1, 8, 64, 100}) {
+    for (std::size_t length = 0; length <= 300; ++length) {
+      std::u16string text(length, u'x');
+      for (auto& c : text) {
+        if (static_cast<int>(random() % 100) < density) c = alphabet[random() % std::size(alphabet)];
+      }
+      all.push_back(text);
+    }
+  }
+  all.push_back(std::u16string(1000, u'\n'));
+  all.push_back(std::u16string(1000, u'\r') + u"\n");
+  std::u16string lines;
+  for (int i = 0; i < 2000; ++i) lines += std::u16string(static_cast<std::size_t>(i % 97), u'l') + u"\r\n";
+  all.push_back(lines);
+  // Past the rounds after which the counters are summed (255 steps of up to 64 bytes): LFs in every
+  // byte, and a Ctrl-Z and a lone CR far into a block.
+  all.push_back(std::u16string(40000, u'\n'));
+  all.push_back(lines + u"\r" + lines + u"\x1a" + lines);
+  addLfAndCrLfForms(all);
+  return all;
+}
+
+// Unit texts: units of an LF, CR or Ctrl-Z, and units that merely hold those bytes in one of their
+// two (0x0A00 is no LF in little-endian order), at every length up to 150 units.
+std::vector<std::u16string> unitTexts() {
+  std::vector<std::u16string> all;
+  std::mt19937 random(20261216);
+  const char16_t pieces[] = {0x000A, 0x0A00, 0x000D, 0x0D00, 0x001A, 0x1A00, 0x0D0A, 0x0A0D, 0x010A, 0x6261};
+  for (int density : {0, 5, 30, 100}) {
+    for (std::size_t units = 0; units <= 150; ++units) {
+      std::u16string text;
+      for (std::size_t u = 0; u < units; ++u) {
+        text += static_cast<int>(random() % 100) < density ? pieces[random() % std::size(pieces)] : char16_t{0x7978};
+      }
+      all.push_back(text);
+    }
+  }
+  std::u16string lines;
+  for (int i = 0; i < 1500; ++i) lines += std::u16string(static_cast<std::size_t>(i % 41), u'l') + u"\r\n";
+  all.push_back(lines);
+  // LF units in every place past the rounds after which the counters are summed, and a Ctrl-Z unit
+  // far into a block.
+  all.push_back(std::u16string(40000, u'\n'));
+  all.push_back(lines + u"\x1a" + lines);
+  addLfAndCrLfForms(all);
+  return all;
+}
+
+// Show that every kernel set surveys, counts and expands exactly as the models do, whatever the
+// length and the alignment of the data: bytes, and 16-bit units in both byte orders, where the
+// bytes 0A, 0D and 1A inside other units are plain data.
+TEST(ScanKernelsTest, EverySetAgreesWithTheModels) {
+  const std::vector<std::u16string> bytes = byteTexts(), units = unitTexts();
+  const std::vector<const scan::Kernels*> sets = scan::runnableKernelSets();
+  ASSERT_GE(sets.size(), 2u);  // the portable set in both kinds of chunk, at least
+  for (const scan::Kernels* kernels : sets) {
+    SCOPED_TRACE(kernels->name);
+    for (const auto& text : bytes) ASSERT_NO_FATAL_FAILURE(expectAgreement(*kernels, text, {1, false}));
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(big ? "units, big-endian" : "units, little-endian");
+      for (const auto& text : units) ASSERT_NO_FATAL_FAILURE(expectAgreement(*kernels, text, {2, big}));
+    }
+  }
+}
+
+// Show that the registry lists each set once by name, the portable set of this target first in
+// both kinds of chunk, uses the widest set this processor runs unless another is chosen, and
+// refuses a name it has no runnable set of, leaving the set in use as it was.
+TEST(ScanKernelsTest, RegistryChoosesTheWidestRunnableSetUnlessTold) {
+  const auto sets = scan::runnableKernelSets();
+  std::set<std::string> names;
+  for (const scan::Kernels* kernels : sets) EXPECT_TRUE(names.insert(kernels->name).second) << kernels->name;
+  ASSERT_GE(sets.size(), 2u);
+  EXPECT_EQ(names.count("portable") + names.count("portable-words"), 2u);
+  EXPECT_EQ(sets.front(), &scan::compiledKernelSets().front().kernels());
+  const bool anyWide = sets.size() > 2;
+  EXPECT_EQ(&scan::defaultKernels(), anyWide ? sets.back() : sets.front());
+  const scan::Kernels& before = scan::activeKernels();
+  EXPECT_EQ(&before, &scan::defaultKernels());
+  {
+    const testing::KernelsInUse inUse(*sets[1]);
+    EXPECT_EQ(&scan::activeKernels(), sets[1]);
+    EXPECT_EQ(scan::chooseKernels("no-such-set"), nullptr);
+    EXPECT_EQ(scan::chooseKernels(""), nullptr);
+    EXPECT_EQ(&scan::activeKernels(), sets[1]);
+  }
+  EXPECT_EQ(&scan::activeKernels(), &before);
+  // A set compiled in that this processor cannot run is refused as well.
+  for (const scan::KernelSet& set : scan::compiledKernelSets()) {
+    if (!set.runsHere()) {
+      EXPECT_EQ(scan::chooseKernels(set.kernels().name), nullptr) << set.kernels().name;
+    }
+  }
+  EXPECT_EQ(&scan::activeKernels(), &before);
+}
+
+}  // namespace
+}  // namespace pelkavorsin
