@@ -5,7 +5,11 @@
 // that the copy runs on the blocks of its range: the conversion of an LF file, and the surveying
 // with the pairing check of a CR LF file (as fast on either file), for each kernel set this
 // program has. A file that begins with a UTF-16 mark is measured with the kernels for 16-bit
-// units, in its byte order. Prints the set the program uses first. Figures only.
+// units, in its byte order. Prints the set the program uses first, and the read alone both first and
+// last, so that a machine whose speed wanders shows it. Every buffer lies on a multiple of 64
+// bytes, as the reader's block does: on some processors a read() into a buffer 16 bytes past a
+// page boundary took four times as long (0.28-0.37 s against 0.08-0.09 s for 512 MiB, on an AMD
+// EPYC of family 19h), which made the floor wrong. Figures only.
 //   scan_floor FILE [RUNS]
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "textfile/scan/registry.h"
+#include "textfile/stream_support.h"
 #include "textfile/text_streams.h"
 
 namespace {
@@ -26,9 +31,25 @@ namespace {
 using pelkavorsin::scan::Kernels;
 using pelkavorsin::scan::LineMarks;
 
+// size bytes on a multiple of 64 (pelkavorsin::streams::kAlignment), as the reader's block is.
+class AlignedBuffer {
+ public:
+  explicit AlignedBuffer(std::size_t size)
+      : storage_(size + pelkavorsin::streams::kAlignment),
+        data_(pelkavorsin::streams::alignedAfter(storage_.data())),
+        size_(size) {}
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::vector<char> storage_;
+  char* data_;
+  std::size_t size_;
+};
+
 // The best of runs passes over the file: each block read, then handed to work. Seconds.
 double timeReading(const char* path, int runs, const std::function<void(const char*, std::size_t)>& work) {
-  std::vector<char> block(pelkavorsin::TextReader::kBlockSize);
+  AlignedBuffer block(pelkavorsin::TextReader::kBlockSize);
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {
     int fd = ::open(path, O_RDONLY);
@@ -62,8 +83,9 @@ int main(int argc, char** argv) {
   std::printf("kernel set the program uses: %s; %s\n", pelkavorsin::scan::activeKernels().name,
               utf16 ? "UTF-16 kernels (blocks of whole units, the mark included)" : "byte kernels");
   std::printf("  %-34s%10s\n", "pass over the file (best run)", "seconds");
-  std::printf("  %-34s%10.4f\n", "read alone", timeReading(path, runs, [](const char*, std::size_t) {}));
-  std::vector<char> out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
+  const auto readAlone = [&] { return timeReading(path, runs, [](const char*, std::size_t) {}); };
+  std::printf("  %-34s%10.4f\n", "read alone", readAlone());
+  AlignedBuffer out(2 * pelkavorsin::TextReader::kBlockSize + pelkavorsin::scan::kExpandSlack);
   volatile std::uint64_t sink = 0;
   for (const Kernels* kernels : pelkavorsin::scan::runnableKernelSets()) {
     // Each pass: one kernel of the set, for the file's width, on every block; units count size / 2
@@ -91,5 +113,6 @@ int main(int argc, char** argv) {
     std::printf("  read + one pass LF, %-14s%10.4f\n", kernels->name, plain);
     std::printf("  read + one pass CR LF, %-11s%10.4f\n", kernels->name, paired);
   }
+  std::printf("  %-34s%10.4f\n", "read alone, again", readAlone());
   return 0;
 }
