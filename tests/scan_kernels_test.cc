@@ -122,6 +122,26 @@ void addLfAndCrLfForms(std::vector<std::u16string>& all) {
   }
 }
 
+// Every pattern of LFs that 8 bytes can hold, for characters of W bytes (256 for bytes, 16 for
+// units), each in every eighth of a 32-byte step whose other eighths hold two LFs more, so that the
+// kernels that expand a step by its eighths meet each one.
+std::u16string everyLineFeedPattern(std::size_t width) {
+  const std::size_t perEighth = 8 / width, masks = std::size_t{1} << perEighth;
+  const auto eighth = [perEighth](std::size_t mask) {
+    std::u16string chars;
+    for (std::size_t c = 0; c < perEighth; ++c) chars += (mask >> c & 1) != 0 ? u'\n' : u'p';
+    return chars;
+  };
+  const std::u16string two = eighth(1 | std::size_t{1} << (perEighth - 1));
+  std::u16string all;
+  for (std::size_t place = 0; place < 4; ++place) {
+    for (std::size_t mask = 0; mask < masks; ++mask) {
+      for (std::size_t e = 0; e < 4; ++e) all += e == place ? eighth(mask) : two;
+    }
+  }
+  return all;
+}
+
 // Byte texts that put LFs and CRs everywhere a vector boundary can fall: every length up to 300 at
 // several densities, runs of LFs, and zero and 0xFF bytes beside them.
 std::vector<std::u16string> byteTexts() {
@@ -146,6 +166,7 @@ std::vector<std::u16string> byteTexts() {
   // byte, and a Ctrl-Z and a lone CR far into a block.
   all.push_back(std::u16string(40000, u'\n'));
   all.push_back(lines + u"\r" + lines + u"\x1a" + lines);
+  all.push_back(everyLineFeedPattern(1));
   addLfAndCrLfForms(all);
   return all;
 }
@@ -172,6 +193,7 @@ std::vector<std::u16string> unitTexts() {
   // far into a block.
   all.push_back(std::u16string(40000, u'\n'));
   all.push_back(lines + u"\x1a" + lines);
+  all.push_back(everyLineFeedPattern(2));
   addLfAndCrLfForms(all);
   return all;
 }

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -74,70 +75,117 @@ struct Lanes {
 
 PELKAVORSIN_AVX2 __m256i load(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
-// Ctrl-Z, CR and LF in one pass over a fresh block, 64 bytes a step: the two memchr calls this
-// replaced took 11 % of a whole-file copy, and a separate count another 8 % of a late range. From
-// the step that holds a Ctrl-Z on, the rest of the block goes to the portable set.
+// The character of W bytes at place i of data.
 template <std::size_t W>
-PELKAVORSIN_AVX2 BlockSurvey surveyAvx2(const char* data, std::size_t count, LineMarks marks) {
+std::uint16_t charAt(const char* data, std::size_t i) {
+  if constexpr (W == 1) {
+    return static_cast<unsigned char>(data[i]);
+  } else {
+    std::uint16_t unit;
+    std::memcpy(&unit, data + 2 * i, 2);
+    return unit;
+  }
+}
+
+// What a round of steps looks for besides Ctrl-Z and LF.
+enum class Looks {
+  kNoMore,   // a CR was found before: nothing
+  kForCr,    // a CR
+  kPairing,  // a CR, and an LF anywhere but right after a CR or a CR anywhere but right before an LF
+};
+
+// What one round of steps found.
+struct Round {
+  bool ctrlZ = false, carriageReturn = false, unpaired = false;
+  std::uint64_t lineFeeds = 0;
+};
+
+// One round of `rounds` steps of 64 bytes from at, with no branch but the loop's: a Ctrl-Z is
+// looked for once a round, and a round that holds one is left to the portable set. The pairing
+// compares the LFs of each vector with the CRs of the vector one character back (at must not be
+// the data's start), whose CRs are then the CRs of all but the round's last character.
+template <std::size_t W, Looks looks>
+PELKAVORSIN_AVX2 Round surveyRound(const char* at, std::size_t rounds, LineMarks marks) {
   using L = Lanes<W>;
+  const __m256i ctrlZ = L::splat(marks.ctrlZ), cr = L::splat(marks.carriageReturn), lf = L::splat(marks.lineFeed);
+  __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256(), crs = _mm256_setzero_si256();
+  __m256i ends = _mm256_setzero_si256(), unpaired = _mm256_setzero_si256();
+  for (std::size_t r = 0; r < rounds; ++r, at += 64) {
+    const __m256i v = load(at), w = load(at + 32);
+    const __m256i lfV = L::equal(v, lf), lfW = L::equal(w, lf);
+    a = L::tally(a, lfV);
+    b = L::tally(b, lfW);
+    if constexpr (looks == Looks::kPairing) {
+      const __m256i crBeforeV = L::equal(load(at - W), cr), crBeforeW = L::equal(load(at + 32 - W), cr);
+      crs = _mm256_or_si256(crs, _mm256_or_si256(crBeforeV, crBeforeW));
+      unpaired = _mm256_or_si256(unpaired,
+                                 _mm256_or_si256(_mm256_xor_si256(lfV, crBeforeV), _mm256_xor_si256(lfW, crBeforeW)));
+    } else if constexpr (looks == Looks::kForCr) {
+      crs = _mm256_or_si256(crs, _mm256_or_si256(L::equal(v, cr), L::equal(w, cr)));
+    }
+    ends = _mm256_or_si256(ends, _mm256_or_si256(L::equal(v, ctrlZ), L::equal(w, ctrlZ)));
+  }
+  return {!_mm256_testz_si256(ends, ends), !_mm256_testz_si256(crs, crs), !_mm256_testz_si256(unpaired, unpaired),
+          L::added(L::added(0, a), b)};
+}
+
+// Ctrl-Z, CR and LF in one pass over a fresh block, and with `paired` whether it is in the file's
+// form (BlockSurvey::crLfPaired), 64 bytes a step; the first character, which has none before it,
+// is looked at on its own. Without the pairing, once a round has found a CR the rounds after it
+// look for Ctrl-Z and LF alone. From the round that holds a Ctrl-Z on, and for the last
+// characters, the portable set finishes, told whether a CR came before. (Two memchr calls and a
+// count took 11 % of a whole-file copy, and 8 % more of a late range, before the one pass.)
+template <std::size_t W, bool paired>
+PELKAVORSIN_AVX2 BlockSurvey surveyCharsAvx2(const char* data, std::size_t count, LineMarks marks) {
   constexpr std::size_t kStep = 64 / W;  // characters
   marks = comparedAs<W>(marks);
-  const __m256i ctrlZ = L::splat(marks.ctrlZ), cr = L::splat(marks.carriageReturn), lf = L::splat(marks.lineFeed);
   std::uint64_t lineFeeds = 0;
-  __m256i crs = _mm256_setzero_si256();
+  bool hasCr = false, unpaired = false;
   std::size_t i = 0;
-  bool ctrlZAhead = false;
-  while (!ctrlZAhead && count - i >= kStep) {
-    const std::size_t rounds = std::min<std::size_t>((count - i) / kStep, 255);  // counters hold 255
-    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
-    for (std::size_t r = 0; r < rounds; ++r, i += kStep) {
-      const __m256i v = load(data + W * i), w = load(data + W * i + 32);
-      const __m256i ends = _mm256_or_si256(L::equal(v, ctrlZ), L::equal(w, ctrlZ));
-      if (!_mm256_testz_si256(ends, ends)) {
-        ctrlZAhead = true;
-        break;
-      }
-      crs = _mm256_or_si256(crs, _mm256_or_si256(L::equal(v, cr), L::equal(w, cr)));
-      a = L::tally(a, L::equal(v, lf));
-      b = L::tally(b, L::equal(w, lf));
+  if constexpr (paired) {
+    if (count == 0 || charAt<W>(data, 0) == marks.ctrlZ) {
+      BlockSurvey empty;
+      empty.crLfPaired = true;
+      return empty;
     }
-    lineFeeds = L::added(L::added(lineFeeds, a), b);
+    const std::uint16_t first = charAt<W>(data, 0);
+    unpaired = first == marks.lineFeed;
+    hasCr = first == marks.carriageReturn;
+    lineFeeds = first == marks.lineFeed;
+    i = 1;
+  }
+  while (count - i >= kStep) {
+    const std::size_t rounds = std::min<std::size_t>((count - i) / kStep, 255);  // counters hold 255
+    const char* at = data + W * i;
+    const Round round = paired  ? surveyRound<W, Looks::kPairing>(at, rounds, marks)
+                        : hasCr ? surveyRound<W, Looks::kNoMore>(at, rounds, marks)
+                                : surveyRound<W, Looks::kForCr>(at, rounds, marks);
+    if (round.ctrlZ) break;
+    hasCr = hasCr || round.carriageReturn;
+    unpaired = unpaired || round.unpaired;
+    lineFeeds += round.lineFeeds;
+    i += rounds * kStep;
   }
   BlockSurvey survey = portableVectorKernels().survey.forWidth<W>()(data + W * i, count - i, marks);
   survey.textEnd += i;
-  survey.hasCarriageReturn = survey.hasCarriageReturn || !_mm256_testz_si256(crs, crs);
   survey.lineFeeds += lineFeeds;
+  if constexpr (paired) {
+    const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
+    hasCr = hasCr || afterCr;  // the rounds' last character, whose CR no round saw
+    survey.crLfPaired = !unpaired && crLfPairedFrom<W>(data + W * i, survey.textEnd - i, marks, afterCr);
+  }
+  survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
   return survey;
 }
 
-// The bits of the 64 bytes in v and w whose character equals c (W bits a character), the first
-// byte lowest.
 template <std::size_t W>
-PELKAVORSIN_AVX2 std::uint64_t bitsOf(__m256i v, __m256i w, __m256i c) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(Lanes<W>::equal(v, c))) |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(Lanes<W>::equal(w, c)))} << 32;
+PELKAVORSIN_AVX2 BlockSurvey surveyAvx2(const char* data, std::size_t count, LineMarks marks) {
+  return surveyCharsAvx2<W, false>(data, count, marks);
 }
 
-// surveyAvx2 and the pairing in one pass, 64 bytes a step with a bit for each byte: the text is
-// paired when the LF bits are the CR bits moved on by one character. From the step that holds a
-// Ctrl-Z on, and for the last characters, the portable set finishes, told whether a CR came before.
 template <std::size_t W>
 PELKAVORSIN_AVX2 BlockSurvey surveyPairedAvx2(const char* data, std::size_t count, LineMarks marks) {
-  using L = Lanes<W>;
-  constexpr std::size_t kStep = 64 / W;
-  marks = comparedAs<W>(marks);
-  const __m256i ctrlZ = L::splat(marks.ctrlZ), cr = L::splat(marks.carriageReturn), lf = L::splat(marks.lineFeed);
-  Pairing pairing;
-  std::size_t i = 0;
-  for (; count - i >= kStep; i += kStep) {
-    const __m256i v = load(data + W * i), w = load(data + W * i + 32);
-    const __m256i ends = _mm256_or_si256(L::equal(v, ctrlZ), L::equal(w, ctrlZ));
-    if (!_mm256_testz_si256(ends, ends)) break;
-    pairing.step(bitsOf<W>(v, w, cr), bitsOf<W>(v, w, lf), 64, W);
-  }
-  const BlockSurvey last = portableVectorKernels().survey.forWidth<W>()(data + W * i, count - i, marks);
-  const bool lastPaired = crLfPairedFrom<W>(data + W * i, last.textEnd, marks, pairing.afterCr != 0);
-  return pairing.joined(last, lastPaired, i, W);
+  return surveyCharsAvx2<W, true>(data, count, marks);
 }
 
 // Counters of W bytes, summed into 64-bit lanes before they can overflow (255 rounds).
@@ -190,69 +238,132 @@ PELKAVORSIN_AVX2 LineCounts countLineEndsAvx2(const char* data, std::size_t coun
   return plus(total, portableVectorKernels().countLineEnds.forWidth<W>()(data + W * i, count - i, marks));
 }
 
-// Stores the 32 bytes v, loaded from src, whole at out, then, for each LF in them (lfs, a bit for
-// each byte where an LF begins), a CR of W bytes in its place and their rest again W bytes further
-// on. The rest is loaded from src, up to 63 bytes on. Returns the end of what it wrote.
+// The shuffles that expand 8 bytes with LFs in them, for characters of W bytes: for each LF mask
+// of the 8 bytes (bit j set where an LF begins at byte j, as movemask gives it with kCharBits),
+// the input byte that each of 16 output bytes takes, and 0x80 where a CR goes (and past the
+// output's end: scratch).
+struct ExpandShuffle {
+  alignas(16) std::uint8_t from[16];
+};
+
+template <std::size_t W>
+constexpr std::array<ExpandShuffle, 256> expandShuffles() {
+  std::array<ExpandShuffle, 256> shuffles{};
+  for (std::size_t mask = 0; mask < 256; ++mask) {
+    std::size_t out = 0;
+    for (std::size_t at = 0; at < 8; at += W) {
+      if ((mask >> at & 1) != 0) {
+        for (std::size_t k = 0; k < W; ++k) shuffles[mask].from[out++] = 0x80;
+      }
+      for (std::size_t k = 0; k < W; ++k) shuffles[mask].from[out++] = static_cast<std::uint8_t>(at + k);
+    }
+    while (out < 16) shuffles[mask].from[out++] = 0x80;
+  }
+  return shuffles;
+}
+
+template <std::size_t W>
+constexpr std::array<ExpandShuffle, 256> kExpandShuffles = expandShuffles<W>();
+
+// A step of 32 bytes v with two LFs or more (lfs, a bit for each byte where one begins): each 8
+// bytes through their shuffle, the CRs blended in from crs, stored at out and followed by the next
+// 8 bytes' 8 to 16. Returns the end of what it wrote.
+template <std::size_t W>
+PELKAVORSIN_AVX2 char* expandByShuffles(__m256i v, std::uint32_t lfs, char* out, __m128i crs) {
+  for (int half = 0; half < 2; ++half) {
+    const __m128i bytes = half == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+    for (int eighth = 0; eighth < 2; ++eighth) {
+      const unsigned mask = lfs >> (16 * half + 8 * eighth) & 0xFF;
+      const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kExpandShuffles<W>[mask].from));
+      const __m128i in = eighth == 0 ? bytes : _mm_srli_si128(bytes, 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(_mm_shuffle_epi8(in, from), crs, from));
+      out += 8 + W * static_cast<std::size_t>(std::popcount(mask));
+    }
+  }
+  return out;
+}
+
+// Expands the 32 bytes v, loaded from src, to out, with lfs a bit for each byte where an LF begins;
+// returns the end of what it wrote. A step with one LF or none stores v whole at out, then a CR of
+// W bytes in the LF's place and the rest of the step again W bytes further on, loaded from src, up
+// to 63 bytes on; with none, the LF's place is the step's end, where the stores land in what the
+// next step writes over. A step with more goes through the shuffles, a branch that is taken for
+// nearly every step of short lines and for nearly none of longer ones.
 //
-// The first LF goes without a branch: with none, its place is the step's end, where the stores
-// land in what the next step writes over. A branch per LF, as this had before, was missed about
-// every other step of short lines: reading and converting 512 MiB of LF lines took 113 ms against
-// 40 ms for the read alone, and takes 78 ms against 41 ms so. The first two without a branch took
-// 84 ms: the stores cost more than the branch that a second LF in 32 bytes takes.
+// Reading and converting 512 MiB of LF lines in memory, in blocks of 128 KiB (AMD EPYC of family
+// 19h, AVX2; lines of 10 / 67 / 300 bytes on average, the block's copy of 32-47 ms included):
+//   a branch on every LF after the first (as before)     253 / 93 / 93 ms
+//   the same, two steps a loop                           230 / 87 / 85 ms
+//   the shuffles for every step                          154 / 115 / 113 ms
+//   the first two LFs of a step without a branch         238 / 108 / 103 ms
+//   the CR stored with the step's rest (two stores)      250 / 88 / 90 ms
+//   one LF as before, more by the shuffles, two a loop   115 / 72 / 87 ms    (this)
 template <std::size_t W>
 PELKAVORSIN_AVX2 char* expandStep(const char* src, __m256i v, std::uint32_t lfs, char* out,
-                                  std::uint16_t carriageReturn) {
+                                  std::uint16_t carriageReturn, __m128i crs) {
+  if ((lfs & (lfs - 1)) != 0) return expandByShuffles<W>(v, lfs, out, crs);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
   const auto first = static_cast<unsigned>(std::countr_zero(std::uint64_t{lfs} | std::uint64_t{1} << 32));
   std::memcpy(out + first, &carriageReturn, W);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + first + W), load(src + first));
-  out += W * static_cast<std::size_t>(lfs != 0);
-  for (lfs &= lfs - 1; lfs != 0; lfs &= lfs - 1) {
-    const auto at = static_cast<unsigned>(std::countr_zero(lfs));
-    std::memcpy(out + at, &carriageReturn, W);
-    out += W;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), load(src + at));
-  }
-  return out + 32;
+  return out + 32 + W * static_cast<std::size_t>(lfs != 0);
 }
 
-// 32 bytes a step (expandStep), which loads from 64 bytes: the loop stops 64 bytes before the end;
-// the portable set does the last characters.
+// The LFs of the 32 bytes v, a bit for the first byte of each.
+template <std::size_t W>
+PELKAVORSIN_AVX2 std::uint32_t lineFeedsOf(__m256i v, __m256i lf) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(Lanes<W>::equal(v, lf))) & Lanes<W>::kCharBits;
+}
+
+// 32 bytes a step (expandStep), two steps a loop, each loading from up to 64 bytes: the loops stop
+// 64 bytes before the end; the portable set does the last characters.
 template <std::size_t W>
 PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t count, char* dst, LineMarks marks) {
-  using L = Lanes<W>;
   constexpr std::size_t kStep = 32 / W;
   marks = comparedAs<W>(marks);
-  const __m256i lf = L::splat(marks.lineFeed);
+  const __m256i lf = Lanes<W>::splat(marks.lineFeed);
+  const __m128i crs = _mm256_castsi256_si128(Lanes<W>::splat(marks.carriageReturn));
   char* out = dst;
   std::size_t i = 0;
+  for (; i + 3 * kStep <= count; i += 2 * kStep) {
+    const __m256i v = load(src + W * i), w = load(src + W * i + 32);
+    const std::uint32_t lfsV = lineFeedsOf<W>(v, lf), lfsW = lineFeedsOf<W>(w, lf);
+    out = expandStep<W>(src + W * i, v, lfsV, out, marks.carriageReturn, crs);
+    out = expandStep<W>(src + W * i + 32, w, lfsW, out, marks.carriageReturn, crs);
+  }
   for (; i + 2 * kStep <= count; i += kStep) {
     const __m256i v = load(src + W * i);
-    const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(L::equal(v, lf))) & L::kCharBits;
-    out = expandStep<W>(src + W * i, v, lfs, out, marks.carriageReturn);
+    out = expandStep<W>(src + W * i, v, lineFeedsOf<W>(v, lf), out, marks.carriageReturn, crs);
   }
   return static_cast<std::size_t>(out - dst) +
          portableVectorKernels().expandLineFeeds.forWidth<W>()(src + W * i, count - i, out, marks);
 }
 
-// expandLineFeedsAvx2, stopping at the 32-byte step that holds a CR or Ctrl-Z; the portable set
-// finds it, and does the last characters.
+// expandLineFeedsAvx2, stopping before the 128 bytes that hold a CR or Ctrl-Z (looked for once
+// for four steps: a look at each step took 5 % longer); the portable set finds it, and does the
+// last characters.
 template <std::size_t W>
 PELKAVORSIN_AVX2 Expansion expandUpToCrAvx2(const char* src, std::size_t count, char* dst, LineMarks marks) {
   using L = Lanes<W>;
   constexpr std::size_t kStep = 32 / W;
   marks = comparedAs<W>(marks);
   const __m256i lf = L::splat(marks.lineFeed), cr = L::splat(marks.carriageReturn), ctrlZ = L::splat(marks.ctrlZ);
+  const __m128i crs = _mm256_castsi256_si128(cr);
   char* out = dst;
   std::uint64_t lineFeeds = 0;
   std::size_t i = 0;
-  for (; i + 2 * kStep <= count; i += kStep) {
-    const __m256i v = load(src + W * i);
-    const __m256i stops = _mm256_or_si256(L::equal(v, cr), L::equal(v, ctrlZ));
+  for (; i + 5 * kStep <= count; i += 4 * kStep) {
+    const char* at = src + W * i;
+    const __m256i v[4] = {load(at), load(at + 32), load(at + 64), load(at + 96)};
+    __m256i stops = _mm256_setzero_si256();
+    for (const __m256i& each : v)
+      stops = _mm256_or_si256(stops, _mm256_or_si256(L::equal(each, cr), L::equal(each, ctrlZ)));
     if (!_mm256_testz_si256(stops, stops)) break;
-    const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(L::equal(v, lf))) & L::kCharBits;
-    lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
-    out = expandStep<W>(src + W * i, v, lfs, out, marks.carriageReturn);
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t lfs = lineFeedsOf<W>(v[k], lf);
+      lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
+      out = expandStep<W>(at + 32 * k, v[k], lfs, out, marks.carriageReturn, crs);
+    }
   }
   const Expansion last = portableVectorKernels().expandUpToCr.forWidth<W>()(src + W * i, count - i, out, marks);
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, last);
