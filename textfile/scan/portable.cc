@@ -285,11 +285,14 @@ Round surveyRound(const char* at, std::size_t rounds, LineMarks marks) {
     const auto lfV = Chunks::template matches<W>(v, lf), lfW = Chunks::template matches<W>(w, lf);
     Chunks::template tally<W>(a, lfV);
     Chunks::template tally<W>(b, lfW);
-    if constexpr (lookForCr) crs |= Chunks::template matches<W>(v, cr) | Chunks::template matches<W>(w, cr);
     if constexpr (checkPairing) {
+      // The CRs one char back are the CRs of all but the round's last char.
       const auto crBeforeV = Chunks::template matches<W>(Chunks::load(at - W), cr);
       const auto crBeforeW = Chunks::template matches<W>(Chunks::load(at + Chunks::kBytes - W), cr);
       unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
+      crs |= crBeforeV | crBeforeW;
+    } else if constexpr (lookForCr) {
+      crs |= Chunks::template matches<W>(v, cr) | Chunks::template matches<W>(w, cr);
     }
     ends |= Chunks::template matches<W>(v, ctrlZ) | Chunks::template matches<W>(w, ctrlZ);
   }
@@ -336,6 +339,7 @@ BlockSurvey surveyChars(const char* data, std::size_t size, LineMarks marks) {
   survey.lineFeeds += lineFeeds;
   if constexpr (paired) {
     const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
+    survey.hasCarriageReturn = survey.hasCarriageReturn || afterCr;  // the rounds' last char
     survey.crLfPaired = !unpaired && pairedFrom<W>(data, i, survey.textEnd, marks, afterCr);
   }
   return survey;
