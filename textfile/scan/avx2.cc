@@ -339,9 +339,9 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t co
          portableVectorKernels().expandLineFeeds.forWidth<W>()(src + W * i, count - i, out, marks);
 }
 
-// expandLineFeedsAvx2, stopping before the 128 bytes that hold a CR or Ctrl-Z (looked for once
-// for four steps: a look at each step took 5 % longer); the portable set finds it, and does the
-// last characters.
+// expandLineFeedsAvx2, stopping before the 128 bytes that hold a CR or Ctrl-Z, looked for once for
+// four steps (once for two took the user time of the whole 512 MiB LF copy from 61-69 ms to
+// 88-95 ms); the portable set finds it, and does the last characters.
 template <std::size_t W>
 PELKAVORSIN_AVX2 Expansion expandUpToCrAvx2(const char* src, std::size_t count, char* dst, LineMarks marks) {
   using L = Lanes<W>;
