@@ -359,7 +359,7 @@ PELKAVORSIN_AVX2 Expansion expandUpToCrAvx2(const char* src, std::size_t count, 
     for (const __m256i& each : v)
       stops = _mm256_or_si256(stops, _mm256_or_si256(L::equal(each, cr), L::equal(each, ctrlZ)));
     if (!_mm256_testz_si256(stops, stops)) break;
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       const std::uint32_t lfs = lineFeedsOf<W>(v[k], lf);
       lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
       out = expandStep<W>(at + 32 * k, v[k], lfs, out, marks.carriageReturn, crs);
