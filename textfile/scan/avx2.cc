@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "textfile/scan/portable.h"
+#include "textfile/scan/rounds.h"
 #include "textfile/scan/x86.h"
 
 namespace pelkavorsin::scan {
@@ -75,117 +76,54 @@ struct Lanes {
 
 PELKAVORSIN_AVX2 __m256i load(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
-// The character of W bytes at place i of data.
+// The survey's steps (surveyInRounds()): 64 bytes a step, with no branch in a round but the
+// loop's. A round looks for Ctrl-Z and LF, and for what looks says, the pairing comparing each
+// vector's LFs with the CRs of the vector one character back (at must not be the data's start),
+// whose CRs are then the CRs of all but the round's last character. What the rounds leave goes to
+// the portable set. (Two memchr calls and a count took 11 % of a whole-file copy, and 8 % more of
+// a late range, before the one pass.)
 template <std::size_t W>
-std::uint16_t charAt(const char* data, std::size_t i) {
-  if constexpr (W == 1) {
-    return static_cast<unsigned char>(data[i]);
-  } else {
-    std::uint16_t unit;
-    std::memcpy(&unit, data + 2 * i, 2);
-    return unit;
-  }
-}
+struct SurveySteps {
+  static constexpr std::size_t kChars = 64 / W;
 
-// What a round of steps looks for besides Ctrl-Z and LF.
-enum class Looks {
-  kNoMore,   // a CR was found before: nothing
-  kForCr,    // a CR
-  kPairing,  // a CR, and an LF anywhere but right after a CR or a CR anywhere but right before an LF
-};
-
-// What one round of steps found.
-struct Round {
-  bool ctrlZ = false, carriageReturn = false, unpaired = false;
-  std::uint64_t lineFeeds = 0;
-};
-
-// One round of `rounds` steps of 64 bytes from at, with no branch but the loop's: a Ctrl-Z is
-// looked for once a round, and a round that holds one is left to the portable set. The pairing
-// compares the LFs of each vector with the CRs of the vector one character back (at must not be
-// the data's start), whose CRs are then the CRs of all but the round's last character.
-template <std::size_t W, Looks looks>
-PELKAVORSIN_AVX2 Round surveyRound(const char* at, std::size_t rounds, LineMarks marks) {
-  using L = Lanes<W>;
-  const __m256i ctrlZ = L::splat(marks.ctrlZ), cr = L::splat(marks.carriageReturn), lf = L::splat(marks.lineFeed);
-  __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256(), crs = _mm256_setzero_si256();
-  __m256i ends = _mm256_setzero_si256(), unpaired = _mm256_setzero_si256();
-  for (std::size_t r = 0; r < rounds; ++r, at += 64) {
-    const __m256i v = load(at), w = load(at + 32);
-    const __m256i lfV = L::equal(v, lf), lfW = L::equal(w, lf);
-    a = L::tally(a, lfV);
-    b = L::tally(b, lfW);
-    if constexpr (looks == Looks::kPairing) {
-      const __m256i crBeforeV = L::equal(load(at - W), cr), crBeforeW = L::equal(load(at + 32 - W), cr);
-      crs = _mm256_or_si256(crs, _mm256_or_si256(crBeforeV, crBeforeW));
-      unpaired = _mm256_or_si256(unpaired,
-                                 _mm256_or_si256(_mm256_xor_si256(lfV, crBeforeV), _mm256_xor_si256(lfW, crBeforeW)));
-    } else if constexpr (looks == Looks::kForCr) {
-      crs = _mm256_or_si256(crs, _mm256_or_si256(L::equal(v, cr), L::equal(w, cr)));
+  template <Looks looks>
+  PELKAVORSIN_AVX2 static Round round(const char* at, std::size_t rounds, LineMarks marks) {
+    using L = Lanes<W>;
+    const __m256i ctrlZ = L::splat(marks.ctrlZ), cr = L::splat(marks.carriageReturn), lf = L::splat(marks.lineFeed);
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256(), crs = _mm256_setzero_si256();
+    __m256i ends = _mm256_setzero_si256(), unpaired = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, at += 64) {
+      const __m256i v = load(at), w = load(at + 32);
+      const __m256i lfV = L::equal(v, lf), lfW = L::equal(w, lf);
+      a = L::tally(a, lfV);
+      b = L::tally(b, lfW);
+      if constexpr (looks == Looks::kPairing) {
+        const __m256i crBeforeV = L::equal(load(at - W), cr), crBeforeW = L::equal(load(at + 32 - W), cr);
+        crs = _mm256_or_si256(crs, _mm256_or_si256(crBeforeV, crBeforeW));
+        unpaired = _mm256_or_si256(unpaired,
+                                   _mm256_or_si256(_mm256_xor_si256(lfV, crBeforeV), _mm256_xor_si256(lfW, crBeforeW)));
+      } else if constexpr (looks == Looks::kForCr) {
+        crs = _mm256_or_si256(crs, _mm256_or_si256(L::equal(v, cr), L::equal(w, cr)));
+      }
+      ends = _mm256_or_si256(ends, _mm256_or_si256(L::equal(v, ctrlZ), L::equal(w, ctrlZ)));
     }
-    ends = _mm256_or_si256(ends, _mm256_or_si256(L::equal(v, ctrlZ), L::equal(w, ctrlZ)));
+    return {!_mm256_testz_si256(ends, ends), !_mm256_testz_si256(crs, crs), !_mm256_testz_si256(unpaired, unpaired),
+            L::added(L::added(0, a), b)};
   }
-  return {!_mm256_testz_si256(ends, ends), !_mm256_testz_si256(crs, crs), !_mm256_testz_si256(unpaired, unpaired),
-          L::added(L::added(0, a), b)};
-}
 
-// Ctrl-Z, CR and LF in one pass over a fresh block, and with `paired` whether it is in the file's
-// form (BlockSurvey::crLfPaired), 64 bytes a step; the first character, which has none before it,
-// is looked at on its own. Without the pairing, once a round has found a CR the rounds after it
-// look for Ctrl-Z and LF alone. From the round that holds a Ctrl-Z on, and for the last
-// characters, the portable set finishes, told whether a CR came before. (Two memchr calls and a
-// count took 11 % of a whole-file copy, and 8 % more of a late range, before the one pass.)
-template <std::size_t W, bool paired>
-PELKAVORSIN_AVX2 BlockSurvey surveyCharsAvx2(const char* data, std::size_t count, LineMarks marks) {
-  constexpr std::size_t kStep = 64 / W;  // characters
-  marks = comparedAs<W>(marks);
-  std::uint64_t lineFeeds = 0;
-  bool hasCr = false, unpaired = false;
-  std::size_t i = 0;
-  if constexpr (paired) {
-    if (count == 0 || charAt<W>(data, 0) == marks.ctrlZ) {
-      BlockSurvey empty;
-      empty.crLfPaired = true;
-      return empty;
-    }
-    const std::uint16_t first = charAt<W>(data, 0);
-    unpaired = first == marks.lineFeed;
-    hasCr = first == marks.carriageReturn;
-    lineFeeds = first == marks.lineFeed;
-    i = 1;
+  static BlockSurvey rest(const char* data, std::size_t count, LineMarks marks) {
+    return portableVectorKernels().survey.forWidth<W>()(data, count, marks);
   }
-  while (count - i >= kStep) {
-    const std::size_t rounds = std::min<std::size_t>((count - i) / kStep, 255);  // counters hold 255
-    const char* at = data + W * i;
-    const Round round = paired  ? surveyRound<W, Looks::kPairing>(at, rounds, marks)
-                        : hasCr ? surveyRound<W, Looks::kNoMore>(at, rounds, marks)
-                                : surveyRound<W, Looks::kForCr>(at, rounds, marks);
-    if (round.ctrlZ) break;
-    hasCr = hasCr || round.carriageReturn;
-    unpaired = unpaired || round.unpaired;
-    lineFeeds += round.lineFeeds;
-    i += rounds * kStep;
-  }
-  BlockSurvey survey = portableVectorKernels().survey.forWidth<W>()(data + W * i, count - i, marks);
-  survey.textEnd += i;
-  survey.lineFeeds += lineFeeds;
-  if constexpr (paired) {
-    const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
-    hasCr = hasCr || afterCr;  // the rounds' last character, whose CR no round saw
-    survey.crLfPaired = !unpaired && crLfPairedFrom<W>(data + W * i, survey.textEnd - i, marks, afterCr);
-  }
-  survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
-  return survey;
-}
+};
 
 template <std::size_t W>
 PELKAVORSIN_AVX2 BlockSurvey surveyAvx2(const char* data, std::size_t count, LineMarks marks) {
-  return surveyCharsAvx2<W, false>(data, count, marks);
+  return surveyInRounds<W, false, SurveySteps<W>>(data, count, comparedAs<W>(marks));
 }
 
 template <std::size_t W>
 PELKAVORSIN_AVX2 BlockSurvey surveyPairedAvx2(const char* data, std::size_t count, LineMarks marks) {
-  return surveyCharsAvx2<W, true>(data, count, marks);
+  return surveyInRounds<W, true, SurveySteps<W>>(data, count, comparedAs<W>(marks));
 }
 
 // Counters of W bytes, summed into 64-bit lanes before they can overflow (255 rounds).

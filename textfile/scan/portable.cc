@@ -11,6 +11,7 @@
 // one pass of vectors, 64 ms in one pass of words; arm64 0.18, 0.028 and 0.12 s; s390x 0.47, 0.37
 // and 0.060 s.
 #include "textfile/scan/portable.h"
+#include "textfile/scan/rounds.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,17 +21,6 @@ namespace pelkavorsin::scan {
 namespace {
 
 using Word = std::uint64_t;
-
-template <std::size_t W>
-std::uint16_t charAt(const char* data, std::size_t i) {
-  if constexpr (W == 1) {
-    return static_cast<unsigned char>(data[i]);
-  } else {
-    std::uint16_t unit;
-    std::memcpy(&unit, data + 2 * i, 2);
-    return unit;
-  }
-}
 
 template <std::size_t W>
 void putChar(char* out, std::uint16_t c) {
@@ -190,9 +180,6 @@ struct VectorChunks : ChunkMemory<ByteVector> {
   }
 };
 
-// Counters of 8 bits take 255 rounds without overflowing; the 16-bit ones are summed as often.
-constexpr std::size_t kRounds = 255;
-
 // The place of the first c in the chars [from, size), or size.
 template <class Chunks, std::size_t W>
 std::size_t findChar(const char* data, std::size_t from, std::size_t size, std::uint16_t c) {
@@ -266,84 +253,41 @@ bool pairedFrom(const char* data, std::size_t from, std::size_t size, LineMarks 
   return !afterCr;
 }
 
-// What one round of steps found.
-struct Round {
-  bool ctrlZ = false, carriageReturn = false, unpaired = false;
-  std::uint64_t lineFeeds = 0;
+// The survey's steps (surveyInRounds()): two chunks a step. A round looks for Ctrl-Z and LF, and
+// for what looks says, the pairing comparing each chunk's LFs with the CRs of the chunk one char
+// back (at must not be the data's start), whose CRs are then the CRs of all but the round's last char.
+template <class Chunks, std::size_t W>
+struct SurveySteps {
+  static constexpr std::size_t kChars = 2 * Chunks::kBytes / W;
+
+  template <Looks looks>
+  static Round round(const char* at, std::size_t rounds, LineMarks marks) {
+    const auto lf = Chunks::template splat<W>(marks.lineFeed), cr = Chunks::template splat<W>(marks.carriageReturn),
+               ctrlZ = Chunks::template splat<W>(marks.ctrlZ);
+    typename Chunks::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
+    for (std::size_t r = 0; r < rounds; ++r, at += 2 * Chunks::kBytes) {
+      const auto v = Chunks::load(at), w = Chunks::load(at + Chunks::kBytes);
+      const auto lfV = Chunks::template matches<W>(v, lf), lfW = Chunks::template matches<W>(w, lf);
+      Chunks::template tally<W>(a, lfV);
+      Chunks::template tally<W>(b, lfW);
+      if constexpr (looks == Looks::kPairing) {
+        const auto crBeforeV = Chunks::template matches<W>(Chunks::load(at - W), cr);
+        const auto crBeforeW = Chunks::template matches<W>(Chunks::load(at + Chunks::kBytes - W), cr);
+        unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
+        crs |= crBeforeV | crBeforeW;
+      } else if constexpr (looks == Looks::kForCr) {
+        crs |= Chunks::template matches<W>(v, cr) | Chunks::template matches<W>(w, cr);
+      }
+      ends |= Chunks::template matches<W>(v, ctrlZ) | Chunks::template matches<W>(w, ctrlZ);
+    }
+    return {Chunks::any(ends), Chunks::any(crs), Chunks::any(unpaired),
+            Chunks::template total<W>(a) + Chunks::template total<W>(b)};
+  }
+
+  static BlockSurvey rest(const char* data, std::size_t count, LineMarks marks) {
+    return surveyRest<Chunks, W>(data, 0, count, marks);
+  }
 };
-
-// One round of `rounds` steps of two chunks from at: Ctrl-Z, LF, CR when lookForCr, and with
-// checkPairing whether an LF stands anywhere but right after a CR or a CR anywhere but right
-// before an LF, for which the chunk one char back is compared too (at must not be the data's start).
-template <class Chunks, std::size_t W, bool lookForCr, bool checkPairing>
-Round surveyRound(const char* at, std::size_t rounds, LineMarks marks) {
-  const auto lf = Chunks::template splat<W>(marks.lineFeed), cr = Chunks::template splat<W>(marks.carriageReturn),
-             ctrlZ = Chunks::template splat<W>(marks.ctrlZ);
-  typename Chunks::Chunk a{}, b{}, crs{}, ends{}, unpaired{};
-  for (std::size_t r = 0; r < rounds; ++r, at += 2 * Chunks::kBytes) {
-    const auto v = Chunks::load(at), w = Chunks::load(at + Chunks::kBytes);
-    const auto lfV = Chunks::template matches<W>(v, lf), lfW = Chunks::template matches<W>(w, lf);
-    Chunks::template tally<W>(a, lfV);
-    Chunks::template tally<W>(b, lfW);
-    if constexpr (checkPairing) {
-      // The CRs one char back are the CRs of all but the round's last char.
-      const auto crBeforeV = Chunks::template matches<W>(Chunks::load(at - W), cr);
-      const auto crBeforeW = Chunks::template matches<W>(Chunks::load(at + Chunks::kBytes - W), cr);
-      unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
-      crs |= crBeforeV | crBeforeW;
-    } else if constexpr (lookForCr) {
-      crs |= Chunks::template matches<W>(v, cr) | Chunks::template matches<W>(w, cr);
-    }
-    ends |= Chunks::template matches<W>(v, ctrlZ) | Chunks::template matches<W>(w, ctrlZ);
-  }
-  return {Chunks::any(ends), Chunks::any(crs), Chunks::any(unpaired),
-          Chunks::template total<W>(a) + Chunks::template total<W>(b)};
-}
-
-// Ctrl-Z, CR and LF in one pass, two chunks a step, and with `paired` whether the text is in the
-// file's form (BlockSurvey::crLfPaired), each char compared with the one before it; the first
-// char, which has none, is looked at on its own. Without the pairing, once a round has found a CR
-// the rounds after it look for Ctrl-Z and LF alone (a late range of a CR LF file took 7 % longer
-// than with two memchr and a count, which find the first CR at once, before they did). A round
-// that holds a Ctrl-Z is left to surveyRest().
-template <class Chunks, std::size_t W, bool paired>
-BlockSurvey surveyChars(const char* data, std::size_t size, LineMarks marks) {
-  constexpr std::size_t kPer = Chunks::kBytes / W;
-  std::uint64_t lineFeeds = 0;
-  bool hasCr = false, unpaired = false;
-  std::size_t i = 0;
-  if constexpr (paired) {
-    if (size == 0 || charAt<W>(data, 0) == marks.ctrlZ) {
-      BlockSurvey empty;
-      empty.crLfPaired = true;
-      return empty;
-    }
-    const std::uint16_t first = charAt<W>(data, 0);
-    unpaired = first == marks.lineFeed;
-    hasCr = first == marks.carriageReturn;
-    lineFeeds = first == marks.lineFeed;
-    i = 1;
-  }
-  while (size - i >= 2 * kPer) {
-    const std::size_t rounds = std::min((size - i) / (2 * kPer), kRounds);
-    const Round round = paired || !hasCr ? surveyRound<Chunks, W, true, paired>(data + W * i, rounds, marks)
-                                         : surveyRound<Chunks, W, false, false>(data + W * i, rounds, marks);
-    if (round.ctrlZ) break;
-    hasCr = hasCr || round.carriageReturn;
-    unpaired = unpaired || round.unpaired;
-    lineFeeds += round.lineFeeds;
-    i += rounds * 2 * kPer;
-  }
-  BlockSurvey survey = surveyRest<Chunks, W>(data, i, size, marks);
-  survey.hasCarriageReturn = survey.hasCarriageReturn || hasCr;
-  survey.lineFeeds += lineFeeds;
-  if constexpr (paired) {
-    const bool afterCr = charAt<W>(data, i - 1) == marks.carriageReturn;
-    survey.hasCarriageReturn = survey.hasCarriageReturn || afterCr;  // the rounds' last char
-    survey.crLfPaired = !unpaired && pairedFrom<W>(data, i, survey.textEnd, marks, afterCr);
-  }
-  return survey;
-}
 
 // The LF and CR chars and CR LF pairs, a chunk a step, each compared with the chunk one char on.
 template <class Chunks, std::size_t W>
@@ -433,10 +377,10 @@ Expansion expandChars(const char* src, std::size_t size, char* dst, LineMarks ma
 template <class Chunks, std::size_t W>
 struct Portable {
   static BlockSurvey survey(const char* data, std::size_t count, LineMarks marks) {
-    return surveyChars<Chunks, W, false>(data, count, comparedAs<W>(marks));
+    return surveyInRounds<W, false, SurveySteps<Chunks, W>>(data, count, comparedAs<W>(marks));
   }
   static BlockSurvey surveyPaired(const char* data, std::size_t count, LineMarks marks) {
-    return surveyChars<Chunks, W, true>(data, count, comparedAs<W>(marks));
+    return surveyInRounds<W, true, SurveySteps<Chunks, W>>(data, count, comparedAs<W>(marks));
   }
   static std::uint64_t countLineFeeds(const char* data, std::size_t count, LineMarks marks) {
     return countChars<Chunks, W>(data, count, comparedAs<W>(marks).lineFeed);
