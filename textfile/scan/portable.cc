@@ -152,19 +152,19 @@ struct VectorChunks : ChunkMemory<ByteVector> {
     std::memcpy(words, &flags, kBytes);
     return (words[0] | words[1]) != 0;
   }
+  // Counts in bytes for either width: both bytes of a matching unit count it, so that the counters
+  // stay in the byte vector's type. Kept in 16-bit lanes, the compiler moved each unit counter
+  // through a second register a step, a chain of two instructions where bytes have one: surveying
+  // 512 MiB of CR LF text in units, in the cache, took 23 ms where bytes took 12; in bytes, 12 for both.
   template <std::size_t W>
   static void tally(Chunk& counters, Chunk flags) {
-    if constexpr (W == 1) {
-      counters -= flags;
-    } else {
-      counters = reinterpret_cast<Chunk>(reinterpret_cast<Units>(counters) - reinterpret_cast<Units>(flags));
-    }
+    counters -= flags;
   }
   template <std::size_t W>
   static std::uint64_t total(Chunk counters) {
     Word words[2];
     std::memcpy(words, &counters, kBytes);
-    return laneSum<W>(words[0]) + laneSum<W>(words[1]);
+    return (laneSum<1>(words[0]) + laneSum<1>(words[1])) / W;
   }
   template <std::size_t W>
   static std::uint32_t bits(Chunk flags) {
