@@ -142,6 +142,21 @@ std::u16string everyLineFeedPattern(std::size_t width) {
   return all;
 }
 
+// Texts for the pairing's rounds (255 steps of 16 to 64 bytes, after a first character of their
+// own): a lone CR as the last character of a first round of each length, in text with no other CR
+// or LF, so that only the round after it sees the CR unpaired; and an LF without a CR first, with
+// the only CR three rounds of any set later, where the rounds no longer pair.
+std::vector<std::u16string> pairingRoundTexts() {
+  std::vector<std::u16string> all;
+  for (std::size_t roundChars : {std::size_t{2040}, std::size_t{4080}, std::size_t{8160}, std::size_t{16320}}) {
+    std::u16string text(roundChars + 100, u'x');
+    text[roundChars] = u'\r';
+    all.push_back(text);
+  }
+  all.push_back(u"x\n" + std::u16string(50000, u'x') + u"\ry");
+  return all;
+}
+
 // Byte texts that put LFs and CRs everywhere a vector boundary can fall: every length up to 300 at
 // several densities, runs of LFs, and zero and 0xFF bytes beside them.
 std::vector<std::u16string> byteTexts() {
@@ -167,6 +182,7 @@ std::vector<std::u16string> byteTexts() {
   all.push_back(std::u16string(40000, u'\n'));
   all.push_back(lines + u"\r" + lines + u"\x1a" + lines);
   all.push_back(everyLineFeedPattern(1));
+  for (auto& text : pairingRoundTexts()) all.push_back(text);
   addLfAndCrLfForms(all);
   return all;
 }
@@ -194,6 +210,7 @@ std::vector<std::u16string> unitTexts() {
   all.push_back(std::u16string(40000, u'\n'));
   all.push_back(lines + u"\x1a" + lines);
   all.push_back(everyLineFeedPattern(2));
+  for (auto& text : pairingRoundTexts()) all.push_back(text);
   addLfAndCrLfForms(all);
   return all;
 }

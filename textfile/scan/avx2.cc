@@ -78,9 +78,8 @@ PELKAVORSIN_AVX2 __m256i load(const char* at) { return _mm256_loadu_si256(reinte
 
 // The survey's steps (surveyInRounds()): 64 bytes a step, with no branch in a round but the
 // loop's. A round looks for Ctrl-Z and LF, and for what looks says, the pairing comparing each
-// vector's LFs with the CRs of the vector one character back (at must not be the data's start),
-// whose CRs are then the CRs of all but the round's last character. What the rounds leave goes to
-// the portable set. (Two memchr calls and a count took 11 % of a whole-file copy, and 8 % more of
+// vector's LFs with the CRs of the vector one character back (at must not be the data's start).
+// What the rounds leave goes to the portable set. (Two memchr calls and a count took 11 % of a whole-file copy, and 8 % more of
 // a late range, before the one pass.)
 template <std::size_t W>
 struct SurveySteps {
@@ -99,7 +98,6 @@ struct SurveySteps {
       b = L::tally(b, lfW);
       if constexpr (looks == Looks::kPairing) {
         const __m256i crBeforeV = L::equal(load(at - W), cr), crBeforeW = L::equal(load(at + 32 - W), cr);
-        crs = _mm256_or_si256(crs, _mm256_or_si256(crBeforeV, crBeforeW));
         unpaired = _mm256_or_si256(unpaired,
                                    _mm256_or_si256(_mm256_xor_si256(lfV, crBeforeV), _mm256_xor_si256(lfW, crBeforeW)));
       } else if constexpr (looks == Looks::kForCr) {

@@ -255,7 +255,7 @@ bool pairedFrom(const char* data, std::size_t from, std::size_t size, LineMarks 
 
 // The survey's steps (surveyInRounds()): two chunks a step. A round looks for Ctrl-Z and LF, and
 // for what looks says, the pairing comparing each chunk's LFs with the CRs of the chunk one char
-// back (at must not be the data's start), whose CRs are then the CRs of all but the round's last char.
+// back (at must not be the data's start).
 template <class Chunks, std::size_t W>
 struct SurveySteps {
   static constexpr std::size_t kChars = 2 * Chunks::kBytes / W;
@@ -274,7 +274,6 @@ struct SurveySteps {
         const auto crBeforeV = Chunks::template matches<W>(Chunks::load(at - W), cr);
         const auto crBeforeW = Chunks::template matches<W>(Chunks::load(at + Chunks::kBytes - W), cr);
         unpaired |= (lfV ^ crBeforeV) | (lfW ^ crBeforeW);
-        crs |= crBeforeV | crBeforeW;
       } else if constexpr (looks == Looks::kForCr) {
         crs |= Chunks::template matches<W>(v, cr) | Chunks::template matches<W>(w, cr);
       }

@@ -28,7 +28,9 @@ std::uint16_t charAt(const char* data, std::size_t i) {
 enum class Looks {
   kNoMore,   // a CR was found before: nothing
   kForCr,    // a CR
-  kPairing,  // a CR, and an LF anywhere but right after a CR or a CR anywhere but right before an LF
+  kPairing,  // an LF anywhere but right after a CR or a CR anywhere but right before an LF; its CRs
+             // are not looked for (Round::carriageReturn is left false): where every LF and CR is
+             // paired, there are CRs when there are LFs
 };
 
 // What one round of steps found.
@@ -48,7 +50,10 @@ inline constexpr std::size_t kRounds = 255;
 // round has found a CR, the rounds after it look for Ctrl-Z and LF alone (a late range of a CR LF
 // file took 7 % longer than with two memchr and a count, which find the first CR at once, before
 // they did). A round that holds a Ctrl-Z is left to rest(), and so are the last characters; the
-// pairing's rounds see the CRs of all but their last character, which is looked at here.
+// pairing's rounds pair all but their last character with the one before, and that is looked at
+// here. A round that finds an unpaired character is looked at again for its CRs, and the rounds
+// after it look no more for pairs, as the text is not in the file's form: where the pairing's rounds
+// also looked for CRs, surveying a CR LF text in the cache took 20.8 ms a 512 MiB (portable set).
 //
 // Always inlined, so that the rounds are compiled together with the set's survey that calls it, for
 // the set's instructions (a round of AVX2 called apart took 5 % more instructions).
@@ -73,8 +78,15 @@ template <std::size_t W, bool paired, class Steps>
     const std::size_t rounds = std::min((count - i) / Steps::kChars, kRounds);
     const char* at = data + W * i;
     Round round;
-    if constexpr (paired) {
+    if (paired && !unpaired) {
       round = Steps::template round<Looks::kPairing>(at, rounds, marks);
+      if (!round.unpaired) {
+        round.carriageReturn = round.lineFeeds > 0;
+      } else if (!round.ctrlZ && !hasCr) {
+        // The pairing counted no CRs: they are looked for, the character before the round with them.
+        round.carriageReturn = charAt<W>(data, i - 1) == marks.carriageReturn ||
+                               Steps::template round<Looks::kForCr>(at, rounds, marks).carriageReturn;
+      }
     } else if (hasCr) {
       round = Steps::template round<Looks::kNoMore>(at, rounds, marks);
     } else {
