@@ -114,10 +114,12 @@ struct WordChunks : ChunkMemory<Word> {
   static std::uint64_t total(Chunk counters) {
     return laneSum<W>(counters);
   }
-  // Bit j set where a matching character begins at byte j. In little-endian order a unit's top bit
-  // is the top bit of its first byte on a big-endian processor, of its second on a little-endian one.
+  // Bit j set where a matching character begins at byte j (kBitsPerByte bits a byte). In
+  // little-endian order a unit's top bit is the top bit of its first byte on a big-endian
+  // processor, of its second on a little-endian one.
+  static constexpr unsigned kBitsPerByte = 1;
   template <std::size_t W>
-  static std::uint32_t bits(Chunk flags) {
+  static std::uint64_t bits(Chunk flags) {
     Word word = inLittleEndianOrder(flags);
     if constexpr (W == 2 && kLittleEndian) word >>= 8;
     return gathered(word);
@@ -166,17 +168,30 @@ struct VectorChunks : ChunkMemory<ByteVector> {
     std::memcpy(words, &counters, kBytes);
     return (laneSum<1>(words[0]) + laneSum<1>(words[1])) / W;
   }
+  // The matching characters' first bytes, kBitsPerByte bits a byte: on a little-endian processor
+  // the low bit of a nibble for each byte, narrowed from the 16-bit lanes shifted by 4 (one
+  // instruction on NEON, shrn; four on SSE2), where the multiplications below took 10 to 12
+  // instructions; on a big-endian one a bit for each byte, by the multiplications.
+  static constexpr unsigned kBitsPerByte = kLittleEndian ? 4 : 1;
   template <std::size_t W>
-  static std::uint32_t bits(Chunk flags) {
-    // Each matching character's first byte keeps the weight of its place in its half; the eight
-    // distinct bits of a half then add up, by one multiplication, in its top byte.
-    constexpr Chunk kWeights = W == 1 ? Chunk{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}
-                                      : Chunk{1, 0, 4, 0, 16, 0, 64, 0, 1, 0, 4, 0, 16, 0, 64, 0};
-    Word words[2];
-    const Chunk weighed = flags & kWeights;
-    std::memcpy(words, &weighed, kBytes);
-    constexpr Word kSum = 0x0101010101010101u;
-    return static_cast<std::uint32_t>((words[0] * kSum) >> 56 | ((words[1] * kSum) >> 56) << 8);
+  static std::uint64_t bits(Chunk flags) {
+    if constexpr (kLittleEndian) {
+      typedef unsigned char Nibbles __attribute__((vector_size(8)));
+      const Nibbles nibbles = __builtin_convertvector(reinterpret_cast<Units>(flags) >> 4, Nibbles);
+      Word word;
+      std::memcpy(&word, &nibbles, sizeof word);
+      return word & (W == 1 ? 0x1111111111111111u : 0x0101010101010101u);
+    } else {
+      // Each matching character's first byte keeps the weight of its place in its half; the eight
+      // distinct bits of a half then add up, by one multiplication, in its top byte.
+      constexpr Chunk kWeights = W == 1 ? Chunk{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128}
+                                        : Chunk{1, 0, 4, 0, 16, 0, 64, 0, 1, 0, 4, 0, 16, 0, 64, 0};
+      Word words[2];
+      const Chunk weighed = flags & kWeights;
+      std::memcpy(words, &weighed, kBytes);
+      constexpr Word kSum = 0x0101010101010101u;
+      return (words[0] * kSum) >> 56 | ((words[1] * kSum) >> 56) << 8;
+    }
   }
 };
 
@@ -331,6 +346,14 @@ template <class Chunks, std::size_t W>
 Expansion expandChars(const char* src, std::size_t size, char* dst, LineMarks marks, bool stopAtCr) {
   constexpr std::size_t kPer = Chunks::kBytes / W;
   const auto lf = Chunks::template splat<W>(marks.lineFeed);
+  // A bit that stands for the chunk's end, so that the first LF's place is found without a branch:
+  // the bit right after the chunk's bits, or, where they fill 64, the last of them, which is a
+  // nibble's high bit and so never an LF's, and stands for the chunk's end once its place is
+  // rounded up (a branch on no LF, which the compiler put in for a mask that could be zero, took
+  // a whole LF copy from 152 to 194 ms).
+  constexpr std::size_t kBits = Chunks::kBytes * Chunks::kBitsPerByte;
+  constexpr std::uint64_t kChunkEnd = std::uint64_t{1} << (kBits < 64 ? kBits : 63);
+  constexpr std::size_t kRoundUp = Chunks::kBitsPerByte - 1;
   // Where a CR or Ctrl-Z stops the expansion is found first, in a pass of its own.
   if (stopAtCr) size = findEither<Chunks, W>(src, size, marks.carriageReturn, marks.ctrlZ);
   char* out = dst;
@@ -341,17 +364,17 @@ Expansion expandChars(const char* src, std::size_t size, char* dst, LineMarks ma
     const char* at = src + W * i;
     const auto v = Chunks::load(at);
     Chunks::store(out, v);
-    std::uint32_t lfs = Chunks::template bits<W>(Chunks::template matches<W>(v, lf));
+    std::uint64_t lfs = Chunks::template bits<W>(Chunks::template matches<W>(v, lf));
     // The first LF's place: the chunk's end when there is none, and then both stores below land
     // where the next chunk goes.
-    const auto first = static_cast<std::size_t>(std::countr_zero(lfs | std::uint32_t{1} << Chunks::kBytes));
+    const auto first = (static_cast<std::size_t>(std::countr_zero(lfs | kChunkEnd)) + kRoundUp) / Chunks::kBitsPerByte;
     putChar<W>(out + first, marks.carriageReturn);
     Chunks::store(out + first + W, Chunks::load(at + first));
     const std::size_t oneLf = lfs != 0;
     out += W * oneLf;
     lineFeeds += oneLf;
     for (lfs &= lfs - 1; lfs != 0; lfs &= lfs - 1) {
-      const auto next = static_cast<std::size_t>(std::countr_zero(lfs));
+      const auto next = static_cast<std::size_t>(std::countr_zero(lfs)) / Chunks::kBitsPerByte;
       putChar<W>(out + next, marks.carriageReturn);
       out += W;
       Chunks::store(out + next, Chunks::load(at + next));
