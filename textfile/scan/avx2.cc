@@ -79,8 +79,8 @@ PELKAVORSIN_AVX2 __m256i load(const char* at) { return _mm256_loadu_si256(reinte
 // The survey's steps (surveyInRounds()): 64 bytes a step, with no branch in a round but the
 // loop's. A round looks for Ctrl-Z and LF, and for what looks says, the pairing comparing each
 // vector's LFs with the CRs of the vector one character back (at must not be the data's start).
-// What the rounds leave goes to the portable set. (Two memchr calls and a count took 11 % of a whole-file copy, and 8 % more of
-// a late range, before the one pass.)
+// What the rounds leave goes to the portable set. (Two memchr calls and a count took 11 % of a
+// whole-file copy, and 8 % more of a late range, before the one pass.)
 template <std::size_t W>
 struct SurveySteps {
   static constexpr std::size_t kChars = 64 / W;

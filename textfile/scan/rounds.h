@@ -52,8 +52,9 @@ inline constexpr std::size_t kRounds = 255;
 // they did). A round that holds a Ctrl-Z is left to rest(), and so are the last characters; the
 // pairing's rounds pair all but their last character with the one before, and that is looked at
 // here. A round that finds an unpaired character is looked at again for its CRs, and the rounds
-// after it look no more for pairs, as the text is not in the file's form: where the pairing's rounds
-// also looked for CRs, surveying a CR LF text in the cache took 20.8 ms a 512 MiB (portable set).
+// after it look no more for pairs, as the text is not in the file's form. (Surveying 512 MiB of CR
+// LF text in the cache with the portable set took 21.5 ms where the pairing's rounds also looked
+// for CRs, 19.0 ms without; an LF text with AVX2, 11.8 and 9.5 ms.)
 //
 // Always inlined, so that the rounds are compiled together with the set's survey that calls it, for
 // the set's instructions (a round of AVX2 called apart took 5 % more instructions).
