@@ -17,7 +17,17 @@
 # licence), the line "pelkavorsin <version>" in every program, and the zip's texts, the .exe's
 # version resource and its manifest version.
 # Run from a git checkout: it clones what is committed.
+#   tests/release_check.sh [--builder-only]
+# --builder-only: only the second builder's clone, and no release: a quick check that it works
+# from wherever the checkout lies (a folder of mode 0700 included, which the other user cannot
+# enter).
 set -euo pipefail
+builder_only=false
+case "${1:-}" in
+  --builder-only) builder_only=true ;;
+  "") ;;
+  *) echo "usage: tests/release_check.sh [--builder-only]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 . tools/lib.sh
 fail_name="release check"
@@ -28,7 +38,7 @@ chmod 755 "$work"
 buildinfo=pelkavorsin-$version.buildinfo
 
 git clone --quiet . "$work/a/pelkavorsin"
-(cd "$work/a/pelkavorsin" && umask 022 && tools/release.sh "$work/out-a")
+$builder_only || (cd "$work/a/pelkavorsin" && umask 022 && tools/release.sh "$work/out-a")
 
 # The second builder: a user of its own when the check runs as root, which alone can take another
 # user's identity; the folder b and a HOME in it are that user's.
@@ -42,15 +52,23 @@ else
 fi
 as_builder() { "${builder[@]}" env HOME="$work/b/home" "$@"; }
 # Another user's checkout, which git will not read for it, stops the release with git's reason.
-if ((${#builder[@]})); then
+if ((${#builder[@]})) && ! $builder_only; then
   if (cd "$work/a/pelkavorsin" && as_builder tools/release.sh "$work/b/refused" >/dev/null 2>"$work/refused.txt"); then
     fail "a release was made from a checkout that git cannot read"
   fi
   grep "git cannot read this checkout" "$work/refused.txt" >/dev/null && grep "dubious ownership" "$work/refused.txt" >/dev/null ||
     fail "the release from another user's checkout did not say why it stopped: $(cat "$work/refused.txt")"
 fi
-as_builder git config --global --add safe.directory "$work/a/pelkavorsin/.git"
-as_builder git clone --quiet "$work/a/pelkavorsin" "$work/b/with blank/pelkavorsin-copy"
+# From its own folder: the working folder of this script, a checkout that may lie in a folder no
+# other user can enter (mode 0700), would stop even git config.
+(cd "$work/b" && as_builder git config --global --add safe.directory "$work/a/pelkavorsin/.git" &&
+  as_builder git clone --quiet "$work/a/pelkavorsin" "$work/b/with blank/pelkavorsin-copy")
+if $builder_only; then
+  [ "$(cd "$work/b" && as_builder git -C "$work/b/with blank/pelkavorsin-copy" rev-parse HEAD)" = "$(git rev-parse HEAD)" ] ||
+    fail "the second builder's clone is not at this checkout's commit"
+  echo "release check: the second builder cloned the checkout from $(pwd)"
+  exit 0
+fi
 sleep 3
 (cd "$work/b/with blank/pelkavorsin-copy" && umask 002 &&
   TZ=Asia/Tokyo LC_ALL=C CMAKE_BUILD_PARALLEL_LEVEL=1 as_builder tools/release.sh "$work/b/out" >/dev/null)
