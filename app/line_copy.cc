@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/messages.h"
-#include "platform/console.h"
+#include "app/run_end.h"
 #include "platform/file_system.h"
 
 namespace pelkavorsin {
@@ -27,47 +28,27 @@ bool shareFile(const TextWriter& a, const TextWriter& b) {
   return a.fd() >= 0 && b.fd() >= 0 && sys::sameRegularFile(a.fd(), b.fd());
 }
 
-// Why the copy cannot begin: a name too long for the file system, or an output that may not be
-// written.
-enum class Refusal { kNone, kTooLong, kNotCreated, kSameFile, kStandardOutput };
-
-// Opens the output and empties it for the copy of input, or says why it may not be: the output
-// stream may then be open, and is to be closed.
-Refusal prepareOutput(TextWriter& output, const std::string& name, const TextReader& input, const TextWriter& console,
-                      TextWriter& errors) {
+// Opens the output and empties it for the copy of input, or says how the run ends instead: the
+// output stream may then be open, and is to be closed.
+std::optional<Ending> prepareOutput(TextWriter& output, const std::string& name, const TextReader& input,
+                                    const TextWriter& console, TextWriter& errors) {
   if (const int error = output.open(name); error != 0) {
     // Too long for the file system, as a whole or in one of its parts: refused as too long, not
     // as not creatable.
-    return error == ENAMETOOLONG ? Refusal::kTooLong : Refusal::kNotCreated;
+    return error == ENAMETOOLONG ? Ending::kNameTooLong : Ending::kOutputNotCreated;
   }
   // The names were compared before anything was opened; what decides is whether the files now
   // open are one, so that a name changed in between, or one that could not be looked up, never
   // lets the input be emptied.
-  if (writesFileOf(output, input)) return Refusal::kSameFile;
+  if (writesFileOf(output, input)) return Ending::kSameFile;
   // Standard output redirected into the output file (> out.txt, >> log.txt, /dev/stdout): the
   // messages would go over the copy, and emptying the file would lose what the shell appends to.
-  if (shareFile(output, console)) return Refusal::kStandardOutput;
+  if (shareFile(output, console)) return Ending::kOutputIsStandardOutput;
   // Standard error only ever says that standard output failed; in the output file that line
   // would stand over the copied lines, so it is left out.
   if (shareFile(output, errors)) errors.close();
-  return output.truncate() != 0 ? Refusal::kNotCreated : Refusal::kNone;
-}
-
-// Writes the message of a refusal about the file `name` and gives the exit status.
-int refuse(Refusal refusal, const std::string& name, TextWriter& console) {
-  switch (refusal) {
-    case Refusal::kTooLong:
-      console.writeText(msg::nameTooLong(sys::kMaxNameLength));
-      return kExitRefused;
-    case Refusal::kSameFile:
-      return refuseSameFile(console);
-    case Refusal::kStandardOutput:
-      console.writeText(msg::withName(msg::kOutputIsStandardOutput, name));
-      return kExitOutputNotCreated;
-    default:
-      console.writeText(msg::withName(msg::kOutputNotCreated, name));
-      return kExitOutputNotCreated;
-  }
+  if (output.truncate() != 0) return Ending::kOutputNotCreated;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -87,17 +68,14 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
   if (const int error = input.open(request.inputfile); error != 0) {
     // A name the file system refuses as too long (one of its parts is) is refused as too long,
     // not as missing.
-    if (error == ENAMETOOLONG) return refuse(Refusal::kTooLong, request.inputfile, console);
-    console.writeText(msg::withName(msg::kInputNotFound, request.inputfile));
-    return kExitInputNotFound;
+    return endRun(error == ENAMETOOLONG ? Ending::kNameTooLong : Ending::kInputNotFound, request, console);
   }
   TextWriter output;
-  if (const Refusal refusal = prepareOutput(output, request.outputfile, input, console, errors);
-      refusal != Refusal::kNone) {
+  if (const auto refusal = prepareOutput(output, request.outputfile, input, console, errors)) {
     // The output is released first, then the refusal is said (for the same file, with the key
     // wait), and the input is released last.
     output.close();
-    const int status = refuse(refusal, request.outputfile, console);
+    const int status = endRun(*refusal, request, console);
     input.close();
     return status;
   }
@@ -107,25 +85,15 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
 
   // A read failure ends the copy first, so it is the one reported when both happen.
   const int writeError = output.close();
-  int status = kExitCopied;
+  Ending ending = Ending::kCopied;
   if (input.readError() != 0) {
-    console.writeText(msg::withName(msg::kReadFailed, request.inputfile));
-    status = kExitCopyFailed;
+    ending = Ending::kReadFailed;
   } else if (writeError != 0) {
-    console.writeText(msg::withName(msg::kWriteFailed, request.outputfile));
-    status = kExitCopyFailed;
-  } else {
-    console.writeText(msg::withName(msg::kResult, request.outputfile));
+    ending = Ending::kWriteFailed;
   }
+  const int status = endRun(ending, request, console);
   input.close();
   return status;
-}
-
-int refuseSameFile(TextWriter& console) {
-  console.writeText(msg::kSameName);
-  console.flush();
-  sys::waitForKey();
-  return kExitRefused;
 }
 
 }  // namespace pelkavorsin

@@ -19,12 +19,8 @@ void transferLines(TextReader& input, TextWriter& output, std::int32_t ersteZeil
 // The output is emptied only once it is known to be neither the input (refused as for equal
 // names) nor the file that console writes (refused as not created); neither file then changes.
 // When errors (standard error) writes the output file, errors is closed, so that nothing the
-// caller writes there later can land in the copy. Returns the exit status (kExitCopied,
-// kExitRefused, kExitInputNotFound, kExitOutputNotCreated, kExitCopyFailed).
+// caller writes there later can land in the copy. Ends the run with endRun() and returns its exit
+// status.
 int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& errors);
-
-// Writes the same-name message, writes out console so that it shows even when redirected, and
-// waits for a key. Returns kExitRefused.
-int refuseSameFile(TextWriter& console);
 
 }  // namespace pelkavorsin

@@ -17,7 +17,7 @@ inline constexpr std::string_view kPromptLast = "Rausschreiben bis Zeile : ";
 inline constexpr std::string_view kSameName = "\n\aInputfile = Outputfile !Programmabbruch\a\a\n";
 inline constexpr std::string_view kBadNumber = "\nUngueltige Zeilennummer.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kInputEnded = "\nEingabe vorzeitig beendet.\nProgrammabbruch!\n\a\a";
-// "%s": the longest name the system takes (see nameTooLong()).
+// "%s": the longest name the system takes, sys::kMaxNameLength.
 inline constexpr std::string_view kNameTooLong =
     "\nDateiname zu lang (hoechstens %s Zeichen, je Namensteil 255).\nProgrammabbruch!\n\a\a";
 
@@ -34,18 +34,12 @@ inline constexpr std::string_view kStandardOutputFailed = "\nFehler beim Schreib
 
 // The message with name in place of its "%s", byte for byte.
 inline std::string withName(std::string_view message, std::string_view name) {
-  std::string text(message);
-  if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
-  return text;
-}
-
-// The refusal of a name that is too long, with the system's limit in it.
-inline std::string nameTooLong(std::size_t limit) {
+  const std::size_t at = message.find("%s");
+  if (at == std::string_view::npos) return std::string(message);
   // Joined, not replaced: GCC 12 warns (-Wrestrict) wrongly about a replace with a known length.
-  const std::size_t at = kNameTooLong.find("%s");
-  std::string text(kNameTooLong.substr(0, at));
-  text += std::to_string(limit);
-  text += kNameTooLong.substr(at + 2);
+  std::string text(message.substr(0, at));
+  text += name;
+  text += message.substr(at + 2);
   return text;
 }
 

@@ -1,11 +1,10 @@
 // The program's course: banner, command line or dialogue, checks, copy.
 #include "app/run.h"
 
-#include <utility>
-
 #include "app/copy_request.h"
 #include "app/line_copy.h"
 #include "app/messages.h"
+#include "app/run_end.h"
 #include "app/run_parameters.h"
 #include "platform/file_system.h"
 
@@ -19,18 +18,16 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
     request.outputfile = args[1];
     request.ersteZeile = parseLineNumberArgument(args[2]);
     request.letzteZeile = parseLineNumberArgument(args[3]);
-    if (nameTooLong(request.inputfile) || nameTooLong(request.outputfile)) {
-      return refuseAnswer(AnswerResult::kTooLong, console);
+    if (exceedsNameLimits(request.inputfile) || exceedsNameLimits(request.outputfile)) {
+      return endRun(Ending::kNameTooLong, request, console);
     }
-  } else if (auto answers = askForRequest(in, console)) {
-    request = std::move(*answers);
-  } else {
-    return kExitRefused;
+  } else if (const auto ending = askForRequest(in, console, request)) {
+    return endRun(*ending, request, console);
   }
 
   // Equal names, or two names of one file: creating the output would destroy the input.
   if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
-    return refuseSameFile(console);
+    return endRun(Ending::kSameFile, request, console);
   }
   return copyLineRange(request, console, errors);
 }

@@ -72,21 +72,21 @@ std::int32_t parseLineNumberArgument(std::string_view text) {
 
 std::size_t maxWordBytes() { return 3 * sys::kMaxNameLength; }
 
-AnswerResult readWord(TextReader& in, std::string& word, std::size_t maxBytes) {
+std::optional<Ending> readWord(TextReader& in, std::string& word, std::size_t maxBytes) {
   word.clear();
-  if (!skipWhite(in)) return AnswerResult::kEndOfInput;
+  if (!skipWhite(in)) return Ending::kInputEnded;
   for (int c; (c = in.peekChar()) >= 0 && !isWhite(c); in.takeChar()) {
-    if (word.size() == maxBytes) return AnswerResult::kTooLong;
+    if (word.size() == maxBytes) return Ending::kNameTooLong;
     word.push_back(static_cast<char>(c));
   }
-  return AnswerResult::kOk;
+  return std::nullopt;
 }
 
-AnswerResult readWholeNumber(TextReader& in, std::int32_t& value) {
-  if (!skipWhite(in)) return AnswerResult::kEndOfInput;
+std::optional<Ending> readWholeNumber(TextReader& in, std::int32_t& value) {
+  if (!skipWhite(in)) return Ending::kInputEnded;
   const bool negative = in.peekChar() == '-';
   if (negative || in.peekChar() == '+') in.takeChar();
-  if (!isDigit(in.peekChar())) return AnswerResult::kInvalid;
+  if (!isDigit(in.peekChar())) return Ending::kNumberNotValid;
   // Accumulated as a magnitude; anything past 2^31 is held there, so it saturates both ways.
   std::int64_t magnitude = 0;
   for (int c; isDigit(c = in.peekChar()); in.takeChar()) {
@@ -94,41 +94,26 @@ AnswerResult readWholeNumber(TextReader& in, std::int32_t& value) {
   }
   value = negative ? static_cast<std::int32_t>(-magnitude)
                    : static_cast<std::int32_t>(std::min<std::int64_t>(magnitude, kMax));
-  return AnswerResult::kOk;
+  return std::nullopt;
 }
 
 // A UTF-8 byte order mark: answer files written on Windows often begin with one (Notepad before
 // Windows 10 version 1903, PowerShell 5.1's Set-Content -Encoding UTF8).
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-AnswerResult readNameWord(TextReader& in, std::string& word, bool atStart) {
+std::optional<Ending> readNameWord(TextReader& in, std::string& word, bool atStart) {
   // The mark is no part of the name, so it takes no room of the word's.
   const std::size_t maxBytes = maxWordBytes();
-  AnswerResult result = readWord(in, word, maxBytes + (atStart ? kUtf8Mark.size() : 0));
-  if (result == AnswerResult::kOk && atStart && word.starts_with(kUtf8Mark)) {
+  if (auto ending = readWord(in, word, maxBytes + (atStart ? kUtf8Mark.size() : 0))) return ending;
+  if (atStart && word.starts_with(kUtf8Mark)) {
     word.erase(0, kUtf8Mark.size());
     if (word.empty()) return readWord(in, word, maxBytes);  // the mark stood alone
   }
-  if (result == AnswerResult::kOk && word.size() > maxBytes) result = AnswerResult::kTooLong;  // no mark after all
-  return result;
+  if (word.size() > maxBytes) return Ending::kNameTooLong;  // no mark after all
+  return std::nullopt;
 }
 
-int refuseAnswer(AnswerResult result, TextWriter& console) {
-  switch (result) {
-    case AnswerResult::kTooLong:
-      console.writeText(msg::nameTooLong(sys::kMaxNameLength));
-      break;
-    case AnswerResult::kInvalid:
-      console.writeText(msg::kBadNumber);
-      break;
-    default:
-      console.writeText(msg::kInputEnded);
-      break;
-  }
-  return kExitRefused;
-}
-
-bool nameTooLong(const std::string& name) {
+bool exceedsNameLimits(const std::string& name) {
   return sys::nameLength(name) > sys::kMaxNameLength || sys::hasPartTooLong(name);
 }
 
@@ -136,17 +121,16 @@ namespace {
 
 // Reads the word of a name question: a name piped in is converted to the form the file functions
 // take. The name limit is checked on the name the word gives.
-AnswerResult readName(TextReader& in, std::string& name, bool atStart) {
-  AnswerResult result = readNameWord(in, name, atStart);
-  if (result != AnswerResult::kOk) return result;
+std::optional<Ending> readName(TextReader& in, std::string& name, bool atStart) {
+  if (auto ending = readNameWord(in, name, atStart)) return ending;
   if (!in.readsTypedText()) name = sys::nameFromRedirectedInput(std::move(name));
-  return nameTooLong(name) ? AnswerResult::kTooLong : AnswerResult::kOk;
+  if (exceedsNameLimits(name)) return Ending::kNameTooLong;
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
-  CopyRequest request;
+std::optional<Ending> askForRequest(TextReader& in, TextWriter& console, CopyRequest& request) {
   console.writeText(msg::kUsage);
   struct NameQuestion {
     std::string_view prompt;
@@ -159,10 +143,7 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
     // Nothing has been taken yet when the first answer's first byte is the mark's.
     const bool atStart = first && !in.readsTypedText() && in.peekChar() == static_cast<unsigned char>(kUtf8Mark[0]);
     first = false;
-    if (AnswerResult r = readName(in, *answer, atStart); r != AnswerResult::kOk) {
-      refuseAnswer(r, console);
-      return std::nullopt;
-    }
+    if (auto ending = readName(in, *answer, atStart)) return ending;
   }
   struct NumberQuestion {
     std::string_view prompt;
@@ -171,12 +152,9 @@ std::optional<CopyRequest> askForRequest(TextReader& in, TextWriter& console) {
   for (auto [prompt, answer] : {NumberQuestion{msg::kPromptFirst, &request.ersteZeile},
                                 NumberQuestion{msg::kPromptLast, &request.letzteZeile}}) {
     console.writeText(prompt);
-    if (AnswerResult r = readWholeNumber(in, *answer); r != AnswerResult::kOk) {
-      refuseAnswer(r, console);
-      return std::nullopt;
-    }
+    if (auto ending = readWholeNumber(in, *answer)) return ending;
   }
-  return request;
+  return std::nullopt;
 }
 
 }  // namespace pelkavorsin

@@ -44,9 +44,12 @@ std::string rest(TextReader& in) {
   return left;
 }
 
+// What a reader returns for an answer it has read: no ending.
+const std::optional<Ending> kAnswered = std::nullopt;
+
 struct AnswerCase {
   std::string input;
-  AnswerResult result;
+  std::optional<Ending> result;
   std::string word;    // for words
   std::int32_t value;  // for numbers
   std::string left;    // what stays in the input for the next question
@@ -75,24 +78,24 @@ void forEachBlockSize(const AnswerCase& c, Check check) {
 TEST(RunParametersTest, DialogueWordRule) {
   // clang-format off
   const AnswerCase cases[] = {
-      {"a.txt b.txt\n", AnswerResult::kOk, "a.txt", 0, " b.txt\n"},
-      {"\n\n  \t in.txt\r\n", AnswerResult::kOk, "in.txt", 0, "\n"},
-      {"", AnswerResult::kEndOfInput, "", 0, ""},
-      {" \n\r\n", AnswerResult::kEndOfInput, "", 0, ""},
-      {std::string("a\x1a" "b c", 5), AnswerResult::kOk, "a", 0, ""},
-      {std::string("a\0b c", 5), AnswerResult::kOk, std::string("a\0b", 3), 0, " c"},
-      {"\xe4\xf6\xfc-x", AnswerResult::kOk, "\xe4\xf6\xfc-x", 0, ""},
+      {"a.txt b.txt\n", kAnswered, "a.txt", 0, " b.txt\n"},
+      {"\n\n  \t in.txt\r\n", kAnswered, "in.txt", 0, "\n"},
+      {"", Ending::kInputEnded, "", 0, ""},
+      {" \n\r\n", Ending::kInputEnded, "", 0, ""},
+      {std::string("a\x1a" "b c", 5), kAnswered, "a", 0, ""},
+      {std::string("a\0b c", 5), kAnswered, std::string("a\0b", 3), 0, " c"},
+      {"\xe4\xf6\xfc-x", kAnswered, "\xe4\xf6\xfc-x", 0, ""},
       // Answers are bytes: a UTF-16 mark is two bytes of the word like any other.
-      {"\xff\xfe" "in.txt out.txt", AnswerResult::kOk, "\xff\xfe" "in.txt", 0, " out.txt"},
-      {std::string(maxWordBytes(), 'n') + "\n", AnswerResult::kOk, std::string(maxWordBytes(), 'n'), 0, "\n"},
-      {std::string(maxWordBytes() + 1, 'n') + "\n", AnswerResult::kTooLong, "", 0, "n\n"},
+      {"\xff\xfe" "in.txt out.txt", kAnswered, "\xff\xfe" "in.txt", 0, " out.txt"},
+      {std::string(maxWordBytes(), 'n') + "\n", kAnswered, std::string(maxWordBytes(), 'n'), 0, "\n"},
+      {std::string(maxWordBytes() + 1, 'n') + "\n", Ending::kNameTooLong, "", 0, "n\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
     forEachBlockSize(c, [&](TextReader& in) {
       std::string word;
       EXPECT_EQ(readWord(in, word), c.result);
-      if (c.result != AnswerResult::kTooLong) {
+      if (c.result != Ending::kNameTooLong) {
         EXPECT_EQ(word, c.word);
       }
       EXPECT_EQ(rest(in), c.left);
@@ -115,19 +118,19 @@ TEST(RunParametersTest, NameWordAfterAUtf8Mark) {
   const std::string_view allButOne = std::string_view(full).substr(1);
   // clang-format off
   const AnswerCase cases[] = {
-      {joined({mark, "in.txt out.txt"}), AnswerResult::kOk, "in.txt", 0, " out.txt"},
-      {joined({mark, "\r\nin.txt\r\n"}), AnswerResult::kOk, "in.txt", 0, "\n"},
-      {joined({mark, full, " out.txt"}), AnswerResult::kOk, full, 0, " out.txt"},
-      {joined({mark, full, "n out.txt"}), AnswerResult::kTooLong, "", 0, "n out.txt"},
-      {joined({"\xEF", allButOne, " out.txt"}), AnswerResult::kOk, joined({"\xEF", allButOne}), 0, " out.txt"},
-      {joined({"\xEF", full, " out.txt"}), AnswerResult::kTooLong, "", 0, " out.txt"},
+      {joined({mark, "in.txt out.txt"}), kAnswered, "in.txt", 0, " out.txt"},
+      {joined({mark, "\r\nin.txt\r\n"}), kAnswered, "in.txt", 0, "\n"},
+      {joined({mark, full, " out.txt"}), kAnswered, full, 0, " out.txt"},
+      {joined({mark, full, "n out.txt"}), Ending::kNameTooLong, "", 0, "n out.txt"},
+      {joined({"\xEF", allButOne, " out.txt"}), kAnswered, joined({"\xEF", allButOne}), 0, " out.txt"},
+      {joined({"\xEF", full, " out.txt"}), Ending::kNameTooLong, "", 0, " out.txt"},
   };
   // clang-format on
   for (const auto& c : cases) {
     forEachBlockSize(c, [&](TextReader& in) {
       std::string word;
       EXPECT_EQ(readNameWord(in, word, true), c.result);
-      if (c.result != AnswerResult::kTooLong) {
+      if (c.result != Ending::kNameTooLong) {
         EXPECT_EQ(word, c.word);
       }
       EXPECT_EQ(rest(in), c.left);
@@ -140,30 +143,30 @@ TEST(RunParametersTest, NameWordAfterAUtf8Mark) {
 TEST(RunParametersTest, DialogueWholeNumberRule) {
   // clang-format off
   const AnswerCase cases[] = {
-      {"42\n", AnswerResult::kOk, "", 42, "\n"},
-      {"\n\n  3 5\n", AnswerResult::kOk, "", 3, " 5\n"},
-      {"-7x", AnswerResult::kOk, "", -7, "x"},
-      {"+5", AnswerResult::kOk, "", 5, ""},
-      {"3.7", AnswerResult::kOk, "", 3, ".7"},
-      {"1\r2\n", AnswerResult::kOk, "", 12, "\n"},
-      {std::string("12\x1a" "34", 5), AnswerResult::kOk, "", 12, ""},
-      {"2147483647", AnswerResult::kOk, "", kMax, ""},
-      {"99999999999999", AnswerResult::kOk, "", kMax, ""},
-      {"-2147483648", AnswerResult::kOk, "", kMin, ""},
-      {"-99999999999999", AnswerResult::kOk, "", kMin, ""},
-      {"- 5", AnswerResult::kInvalid, "", 0, " 5"},
-      {"abc", AnswerResult::kInvalid, "", 0, "abc"},
-      {".5", AnswerResult::kInvalid, "", 0, ".5"},
-      {"-", AnswerResult::kInvalid, "", 0, ""},
-      {"", AnswerResult::kEndOfInput, "", 0, ""},
-      {"  \r\n\t", AnswerResult::kEndOfInput, "", 0, ""},
+      {"42\n", kAnswered, "", 42, "\n"},
+      {"\n\n  3 5\n", kAnswered, "", 3, " 5\n"},
+      {"-7x", kAnswered, "", -7, "x"},
+      {"+5", kAnswered, "", 5, ""},
+      {"3.7", kAnswered, "", 3, ".7"},
+      {"1\r2\n", kAnswered, "", 12, "\n"},
+      {std::string("12\x1a" "34", 5), kAnswered, "", 12, ""},
+      {"2147483647", kAnswered, "", kMax, ""},
+      {"99999999999999", kAnswered, "", kMax, ""},
+      {"-2147483648", kAnswered, "", kMin, ""},
+      {"-99999999999999", kAnswered, "", kMin, ""},
+      {"- 5", Ending::kNumberNotValid, "", 0, " 5"},
+      {"abc", Ending::kNumberNotValid, "", 0, "abc"},
+      {".5", Ending::kNumberNotValid, "", 0, ".5"},
+      {"-", Ending::kNumberNotValid, "", 0, ""},
+      {"", Ending::kInputEnded, "", 0, ""},
+      {"  \r\n\t", Ending::kInputEnded, "", 0, ""},
   };
   // clang-format on
   for (const auto& c : cases) {
     forEachBlockSize(c, [&](TextReader& in) {
       std::int32_t value = -12345;
       EXPECT_EQ(readWholeNumber(in, value), c.result);
-      if (c.result == AnswerResult::kOk) {
+      if (!c.result) {
         EXPECT_EQ(value, c.value);
       }
       EXPECT_EQ(rest(in), c.left);

@@ -1,6 +1,7 @@
 // Differential fuzzing of the dialogue's answer rules: two words and two whole numbers read from
 // arbitrary standard input, in blocks of every size, against a plain model on the converted text.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/run_parameters.h"
@@ -8,7 +9,9 @@
 
 namespace {
 
-using pelkavorsin::AnswerResult;
+using pelkavorsin::Ending;
+// What a reader returns: nothing for an answer read, else how the run ends.
+using Answer = std::optional<Ending>;
 
 bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -22,36 +25,36 @@ struct Model {
     while (at < text.size() && white(text[at])) ++at;
     return at < text.size();
   }
-  AnswerResult word(std::string& out) {
-    if (!skipWhite()) return AnswerResult::kEndOfInput;
+  Answer word(std::string& out) {
+    if (!skipWhite()) return Ending::kInputEnded;
     std::size_t end = at;
     while (end < text.size() && !white(text[end])) ++end;
     if (end - at > pelkavorsin::maxWordBytes()) {
       at += pelkavorsin::maxWordBytes();  // the byte past the limit stays unread
-      return AnswerResult::kTooLong;
+      return Ending::kNameTooLong;
     }
     out = text.substr(at, end - at);
     at = end;
-    return AnswerResult::kOk;
+    return std::nullopt;
   }
-  AnswerResult number(std::int32_t& out) {
-    if (!skipWhite()) return AnswerResult::kEndOfInput;
+  Answer number(std::int32_t& out) {
+    if (!skipWhite()) return Ending::kInputEnded;
     bool negative = text[at] == '-';
     if (negative || text[at] == '+') ++at;
-    if (at >= text.size() || !digit(text[at])) return AnswerResult::kInvalid;
+    if (at >= text.size() || !digit(text[at])) return Ending::kNumberNotValid;
     std::string digits;
     while (at < text.size() && digit(text[at])) digits += text[at++];
     digits.erase(0, digits.find_first_not_of('0'));
     long long value = digits.size() > 11 ? 99999999999LL : (digits.empty() ? 0 : std::stoll(digits));
     if (negative) value = -value;
     out = static_cast<std::int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
-    return AnswerResult::kOk;
+    return std::nullopt;
   }
 };
 
 // What each step gave, written out for comparison.
-std::string transcript(AnswerResult r, const std::string& value) {
-  return std::to_string(static_cast<int>(r)) + (r == AnswerResult::kOk ? "=" + value : std::string()) + ";";
+std::string transcript(Answer r, const std::string& value) {
+  return (r ? "ending " + std::to_string(static_cast<int>(*r)) : "=" + value) + ";";
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
   std::string expected, actual;
   bool going = true;
   for (int step = 0; step < 4 && going; ++step) {
-    AnswerResult want, got;
+    Answer want, got;
     if (step < 2) {
       std::string modelWord, word;
       want = model.word(modelWord);
@@ -87,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t leng
       expected += transcript(want, std::to_string(modelValue));
       actual += transcript(got, std::to_string(value));
     }
-    going = want == AnswerResult::kOk && got == AnswerResult::kOk;
+    going = !want && !got;
   }
   // What stays in standard input must be the same too.
   expected += "rest=" + model.text.substr(model.at);
