@@ -55,31 +55,44 @@ TEST(ProgramTest, CopiesTheLineRange) {
   for (int i = 1; i <= 40000; ++i) manyLines += std::to_string(i) + "\n";
   // clang-format off
   runCases({
-      {"lines 3 to 5", {"in.txt", "out.txt", "3", "5"}, kTenLines, {}, "", kCopiedOut, lines(3, 5), 0},
-      {"first line 0", {"in.txt", "out.txt", "0", "2"}, kTenLines, {}, "", kCopiedOut, lines(1, 2), 0},
-      {"first line negative", {"in.txt", "out.txt", "-5", "1"}, kTenLines, {}, "", kCopiedOut, lines(1, 1), 0},
-      {"first after last", {"in.txt", "out.txt", "6", "5"}, kTenLines, {}, "", kCopiedOut, "", 0},
-      {"last line 0", {"in.txt", "out.txt", "1", "0"}, kTenLines, {}, "", kCopiedOut, "", 0},
-      {"last line negative", {"in.txt", "out.txt", "-3", "-1"}, kTenLines, {}, "", kCopiedOut, "", 0},
-      {"range past the end", {"in.txt", "out.txt", "9", "20"}, kTenLines, {}, "", kCopiedOut, lines(9, 10), 0},
-      {"empty input", {"in.txt", "out.txt", "1", "5"}, "", {}, "", kCopiedOut, "", 0},
-      {"existing output emptied", {"in.txt", "out.txt", "5", "4"}, kTenLines, "old\r\n", "", kCopiedOut, "", 0},
-      {"lf input, last line bare", {"in.txt", "out.txt", "2", "3"}, "a\nb\nc", {}, "", kCopiedOut, "b\r\nc", 0},
-      {"cr dropped, ctrl-z ends", {"in.txt", "out.txt", "1", "9"}, "a\rb\r\r\nc\n\x1a" "d\n", {}, "", kCopiedOut,
-       "ab\r\nc\r\n", 0},
-      {"long lines count once", {"in.txt", "out.txt", "2", "3"}, "a\n" + longLine + "\nb\nc\n", {}, "", kCopiedOut,
-       longLine + "\r\nb\r\n", 0},
-      {"zero bytes copied", {"in.txt", "out.txt", "1", "2"}, std::string("a\0b\n\0\nc\n", 8), {}, "", kCopiedOut,
-       std::string("a\0b\r\n\0\r\n", 8), 0},
-      {"numbers truncated", {"in.txt", "out.txt", "3.7", "5.2"}, kTenLines, {}, "", kCopiedOut, lines(3, 5), 0},
-      {"text reads as 0", {"in.txt", "out.txt", "x", "2"}, kTenLines, {}, "", kCopiedOut, lines(1, 2), 0},
-      {"beyond 32767", {"in.txt", "out.txt", "39999", "1e12"}, manyLines, {}, "", kCopiedOut, "39999\r\n40000\r\n", 0},
-      {"last line 2147483647", {"in.txt", "out.txt", "10", "2147483647"}, kTenLines, {}, "", kCopiedOut,
-       lines(10, 10), 0},
-      {"+INF", {"in.txt", "out.txt", "-INF", "+INF"}, kTenLines, {}, "", kCopiedOut, kTenLines, 0},
+      {.name = "lines 3 to 5", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines, .out = kCopiedOut,
+       .file = lines(3, 5)},
+      {.name = "first line 0", .args = {"in.txt", "out.txt", "0", "2"}, .input = kTenLines, .out = kCopiedOut,
+       .file = lines(1, 2)},
+      {.name = "first line negative", .args = {"in.txt", "out.txt", "-5", "1"}, .input = kTenLines, .out = kCopiedOut,
+       .file = lines(1, 1)},
+      {.name = "first after last", .args = {"in.txt", "out.txt", "6", "5"}, .input = kTenLines, .out = kCopiedOut,
+       .file = ""},
+      {.name = "last line 0", .args = {"in.txt", "out.txt", "1", "0"}, .input = kTenLines, .out = kCopiedOut,
+       .file = ""},
+      {.name = "last line negative", .args = {"in.txt", "out.txt", "-3", "-1"}, .input = kTenLines, .out = kCopiedOut,
+       .file = ""},
+      {.name = "range past the end", .args = {"in.txt", "out.txt", "9", "20"}, .input = kTenLines, .out = kCopiedOut,
+       .file = lines(9, 10)},
+      {.name = "empty input", .args = {"in.txt", "out.txt", "1", "5"}, .out = kCopiedOut, .file = ""},
+      {.name = "existing output emptied", .args = {"in.txt", "out.txt", "5", "4"}, .input = kTenLines,
+       .before = "old\r\n", .out = kCopiedOut, .file = ""},
+      {.name = "lf input, last line bare", .args = {"in.txt", "out.txt", "2", "3"}, .input = "a\nb\nc",
+       .out = kCopiedOut, .file = "b\r\nc"},
+      {.name = "cr dropped, ctrl-z ends", .args = {"in.txt", "out.txt", "1", "9"}, .input = "a\rb\r\r\nc\n\x1a" "d\n",
+       .out = kCopiedOut, .file = "ab\r\nc\r\n"},
+      {.name = "long lines count once", .args = {"in.txt", "out.txt", "2", "3"},
+       .input = "a\n" + longLine + "\nb\nc\n", .out = kCopiedOut, .file = longLine + "\r\nb\r\n"},
+      {.name = "zero bytes copied", .args = {"in.txt", "out.txt", "1", "2"}, .input = std::string("a\0b\n\0\nc\n", 8),
+       .out = kCopiedOut, .file = std::string("a\0b\r\n\0\r\n", 8)},
+      {.name = "numbers truncated", .args = {"in.txt", "out.txt", "3.7", "5.2"}, .input = kTenLines,
+       .out = kCopiedOut, .file = lines(3, 5)},
+      {.name = "text reads as 0", .args = {"in.txt", "out.txt", "x", "2"}, .input = kTenLines, .out = kCopiedOut,
+       .file = lines(1, 2)},
+      {.name = "beyond 32767", .args = {"in.txt", "out.txt", "39999", "1e12"}, .input = manyLines, .out = kCopiedOut,
+       .file = "39999\r\n40000\r\n"},
+      {.name = "last line 2147483647", .args = {"in.txt", "out.txt", "10", "2147483647"}, .input = kTenLines,
+       .out = kCopiedOut, .file = lines(10, 10)},
+      {.name = "+INF", .args = {"in.txt", "out.txt", "-INF", "+INF"}, .input = kTenLines, .out = kCopiedOut,
+       .file = kTenLines},
       // On Windows both names designate one file, which is refused.
-      {"names differing in case", {"in.txt", "IN.TXT", "1", "1"}, "a\n", {}, "",
-       kBanner + copied("IN.TXT"), {}, 0, nullptr, true},
+      {.name = "names differing in case", .args = {"in.txt", "IN.TXT", "1", "1"}, .input = "a\n",
+       .out = kBanner + copied("IN.TXT"), .posixOnly = true},
   });
   // clang-format on
 }
@@ -89,17 +102,18 @@ TEST(ProgramTest, ReportsOpenAndCreateFailures) {
   const std::string notFound = expected::notFound("missing.txt");
   // clang-format off
   runCases({
-      {"missing input", {"missing.txt", "out.txt", "1", "5"}, kTenLines, {}, "", kBanner + notFound, {}, 2},
-      {"missing input leaves output", {"missing.txt", "out.txt", "1", "5"}, kTenLines, "keep", "",
-       kBanner + notFound, "keep", 2},
-      {"input is a folder", {".", "out.txt", "1", "5"}, kTenLines, {}, "",
-       kBanner + expected::notFound("."), {}, 2},
-      {"output folder missing", {"in.txt", "no/out.txt", "1", "5"}, kTenLines, {}, "",
-       kBanner + expected::notCreated("no/out.txt"), {}, 3},
-      {"output is a folder", {"in.txt", "..", "1", "5"}, kTenLines, {}, "",
-       kBanner + expected::notCreated(".."), {}, 3},
-      {"empty input name", {"", "out.txt", "1", "5"}, kTenLines, {}, "",
-       kBanner + expected::notFound(""), {}, 2},
+      {.name = "missing input", .args = {"missing.txt", "out.txt", "1", "5"}, .input = kTenLines,
+       .out = kBanner + notFound, .status = 2},
+      {.name = "missing input leaves output", .args = {"missing.txt", "out.txt", "1", "5"}, .input = kTenLines,
+       .before = "keep", .out = kBanner + notFound, .file = "keep", .status = 2},
+      {.name = "input is a folder", .args = {".", "out.txt", "1", "5"}, .input = kTenLines,
+       .out = kBanner + expected::notFound("."), .status = 2},
+      {.name = "output folder missing", .args = {"in.txt", "no/out.txt", "1", "5"}, .input = kTenLines,
+       .out = kBanner + expected::notCreated("no/out.txt"), .status = 3},
+      {.name = "output is a folder", .args = {"in.txt", "..", "1", "5"}, .input = kTenLines,
+       .out = kBanner + expected::notCreated(".."), .status = 3},
+      {.name = "empty input name", .args = {"", "out.txt", "1", "5"}, .input = kTenLines,
+       .out = kBanner + expected::notFound(""), .status = 2},
   });
   // clang-format on
 }
@@ -109,12 +123,11 @@ TEST(ProgramTest, ReportsFailuresDuringTheCopy) {
   // Under Wine, /dev/full is reached as Z:\dev\full and fails the same way.
   // clang-format off
   runCases({
-      {"full disk", {"in.txt", "/dev/full", "1", "5"}, kTenLines, {}, "",
-       kBanner + created("/dev/full") + expected::writeFailed("/dev/full"),
-       {}, 4},
-      {"read fails", {"/proc/self/mem", "out.txt", "1", "5"}, kTenLines, {}, "",
-       kBanner + created("out.txt") + expected::readFailed("/proc/self/mem"),
-       "", 4, nullptr, true},
+      {.name = "full disk", .args = {"in.txt", "/dev/full", "1", "5"}, .input = kTenLines,
+       .out = kBanner + created("/dev/full") + expected::writeFailed("/dev/full"), .status = 4},
+      {.name = "read fails", .args = {"/proc/self/mem", "out.txt", "1", "5"}, .input = kTenLines,
+       .out = kBanner + created("out.txt") + expected::readFailed("/proc/self/mem"), .file = "", .status = 4,
+       .posixOnly = true},
   });
   // clang-format on
 }
@@ -202,14 +215,10 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
 // messages, which a redirected standard output holds back until the end.
 TEST(ProgramTest, CopiesIntoStandardOutputOnAPipe) {
   if (testing::testingWindowsBuild()) GTEST_SKIP() << "Windows has no /dev/stdout";
-  runCases({{"lines 2 and 3",
-             {"in.txt", "/dev/stdout", "2", "3"},
-             kTenLines,
-             {},
-             "",
-             lines(2, 3) + kBanner + copied("/dev/stdout"),
-             {},
-             0}});
+  runCases({{.name = "lines 2 and 3",
+             .args = {"in.txt", "/dev/stdout", "2", "3"},
+             .input = kTenLines,
+             .out = lines(2, 3) + kBanner + copied("/dev/stdout")}});
 }
 
 // Show that a standard output that works leaves standard error empty.
@@ -236,14 +245,17 @@ TEST(ProgramTest, RefusesTheSameFile) {
   const std::string refused = kBanner + expected::kSameName;
   // clang-format off
   runCases({
-      {"equal names", {"in.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
-      {"equal missing names", {"x.txt", "x.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
-      {"./ spelling", {"in.txt", "./in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1},
-      {"dir/.. spelling", {"in.txt", "sub/../in.txt", "1", "5"}, kTenLines, {}, "", refused, {}, 1, mkdir},
-      {"hard link", {"in.txt", "out.txt", "1", "5"}, kTenLines, {}, "", refused, kTenLines, 1,
-       link("in.txt", "out.txt", false)},
-      {"symbolic link", {"out.txt", "in.txt", "1", "5"}, kTenLines, {}, "", refused, kTenLines, 1,
-       link("in.txt", "out.txt", true)},
+      {.name = "equal names", .args = {"in.txt", "in.txt", "1", "5"}, .input = kTenLines, .out = refused, .status = 1},
+      {.name = "equal missing names", .args = {"x.txt", "x.txt", "1", "5"}, .input = kTenLines, .out = refused,
+       .status = 1},
+      {.name = "./ spelling", .args = {"in.txt", "./in.txt", "1", "5"}, .input = kTenLines, .out = refused,
+       .status = 1},
+      {.name = "dir/.. spelling", .args = {"in.txt", "sub/../in.txt", "1", "5"}, .input = kTenLines, .out = refused,
+       .status = 1, .setup = mkdir},
+      {.name = "hard link", .args = {"in.txt", "out.txt", "1", "5"}, .input = kTenLines, .out = refused,
+       .file = kTenLines, .status = 1, .setup = link("in.txt", "out.txt", false)},
+      {.name = "symbolic link", .args = {"out.txt", "in.txt", "1", "5"}, .input = kTenLines, .out = refused,
+       .file = kTenLines, .status = 1, .setup = link("in.txt", "out.txt", true)},
   });
   // clang-format on
 }
@@ -331,34 +343,35 @@ TEST(ProgramTest, Dialogue) {
   const std::string asked = dialogue(4);
   // clang-format off
   runCases({
-      {"one answer a line", {}, kTenLines, {}, "in.txt\nout.txt\n3\n5\n", asked + copied("out.txt"),
-       lines(3, 5), 0},
-      {"two answers a line, CR LF, empty lines", {"only", "two"}, kTenLines, {},
-       "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n", asked + copied("out.txt"), lines(3, 5), 0},
-      {"five arguments ignored", {"a", "b", "c", "d", "e"}, kTenLines, {}, "in.txt out.txt 2 2",
-       asked + copied("out.txt"), lines(2, 2), 0},
-      {"same name", {}, kTenLines, {}, "in.txt in.txt 1 5\n", asked + expected::kSameName, {}, 1},
-      {"bad first number", {}, kTenLines, {}, "in.txt out.txt x 5\n",
-       dialogue(3) + expected::kBadNumber, {}, 1},
-      {"number then text", {}, kTenLines, {}, "in.txt out.txt 3x 5\n",
-       asked + expected::kBadNumber, {}, 1},
-      {"input ends early", {}, kTenLines, {}, "in.txt out.txt 3\n",
-       asked + expected::kInputEnded, {}, 1},
-      {"ctrl-z ends input", {}, kTenLines, {}, "in.txt\n\x1a\nout.txt 1 2\n",
-       dialogue(2) + expected::kInputEnded,
-       {}, 1},
-      {"no input at all", {}, kTenLines, {}, "", dialogue(1) + expected::kInputEnded,
-       {}, 1},
-      {"a name of 100,000 bytes", {}, kTenLines, {}, std::string(100000, 'n') + " out.txt 1 2\n", dialogue(1) + kTooLong,
-       {}, 1},
-      {"a name of 4000 bytes", {}, kTenLines, {}, deepName(4000, 'd', "in.txt") + " out.txt 3 4\n",
-       asked + copied("out.txt"), lines(3, 4), 0,
-       [](const TempDir& dir) { makeFolders(dir, deepName(4000, 'd', "in.txt"), kTenLines); },
-       true},
-      {"piped answers led by a UTF-8 mark", {}, kTenLines, {}, "\xEF\xBB\xBFin.txt out.txt 3 4\r\n",
-       asked + copied("out.txt"), lines(3, 4), 0},
-      {"a UTF-8 mark alone on the first line", {}, kTenLines, {}, "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n",
-       asked + copied("out.txt"), lines(2, 2), 0},
+      {.name = "one answer a line", .input = kTenLines, .stdinBytes = "in.txt\nout.txt\n3\n5\n",
+       .out = asked + copied("out.txt"), .file = lines(3, 5)},
+      {.name = "two answers a line, CR LF, empty lines", .args = {"only", "two"}, .input = kTenLines,
+       .stdinBytes = "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n", .out = asked + copied("out.txt"), .file = lines(3, 5)},
+      {.name = "five arguments ignored", .args = {"a", "b", "c", "d", "e"}, .input = kTenLines,
+       .stdinBytes = "in.txt out.txt 2 2", .out = asked + copied("out.txt"), .file = lines(2, 2)},
+      {.name = "same name", .input = kTenLines, .stdinBytes = "in.txt in.txt 1 5\n",
+       .out = asked + expected::kSameName, .status = 1},
+      {.name = "bad first number", .input = kTenLines, .stdinBytes = "in.txt out.txt x 5\n",
+       .out = dialogue(3) + expected::kBadNumber, .status = 1},
+      {.name = "number then text", .input = kTenLines, .stdinBytes = "in.txt out.txt 3x 5\n",
+       .out = asked + expected::kBadNumber, .status = 1},
+      {.name = "input ends early", .input = kTenLines, .stdinBytes = "in.txt out.txt 3\n",
+       .out = asked + expected::kInputEnded, .status = 1},
+      {.name = "ctrl-z ends input", .input = kTenLines, .stdinBytes = "in.txt\n\x1a\nout.txt 1 2\n",
+       .out = dialogue(2) + expected::kInputEnded, .status = 1},
+      {.name = "no input at all", .input = kTenLines, .out = dialogue(1) + expected::kInputEnded, .status = 1},
+      {.name = "a name of 100,000 bytes", .input = kTenLines,
+       .stdinBytes = std::string(100000, 'n') + " out.txt 1 2\n", .out = dialogue(1) + kTooLong, .status = 1},
+      {.name = "a name of 4000 bytes", .input = kTenLines,
+       .stdinBytes = deepName(4000, 'd', "in.txt") + " out.txt 3 4\n", .out = asked + copied("out.txt"),
+       .file = lines(3, 4),
+       .setup = [](const TempDir& dir) { makeFolders(dir, deepName(4000, 'd', "in.txt"), kTenLines); },
+       .posixOnly = true},
+      {.name = "piped answers led by a UTF-8 mark", .input = kTenLines,
+       .stdinBytes = "\xEF\xBB\xBFin.txt out.txt 3 4\r\n", .out = asked + copied("out.txt"), .file = lines(3, 4)},
+      {.name = "a UTF-8 mark alone on the first line", .input = kTenLines,
+       .stdinBytes = "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n", .out = asked + copied("out.txt"),
+       .file = lines(2, 2)},
   });
   // clang-format on
 }
@@ -452,11 +465,10 @@ TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
   const bool windows = testing::testingWindowsBuild();
   // clang-format off
   runCases({
-      {"2,100 characters in 4,224 bytes", {missing, "out.txt", "1", "1"}, "a\n", {}, "",
-       kBanner + (windows ? notFound : kTooLong), {}, windows ? 2 : 1},
-      {"in the dialogue", {}, "a\n", {}, missing + " out.txt 1 1\n",
-       windows ? dialogue(4) + notFound : dialogue(1) + kTooLong,
-       {}, windows ? 2 : 1},
+      {.name = "2,100 characters in 4,224 bytes", .args = {missing, "out.txt", "1", "1"}, .input = "a\n",
+       .out = kBanner + (windows ? notFound : kTooLong), .status = windows ? 2 : 1},
+      {.name = "in the dialogue", .input = "a\n", .stdinBytes = missing + " out.txt 1 1\n",
+       .out = windows ? dialogue(4) + notFound : dialogue(1) + kTooLong, .status = windows ? 2 : 1},
   });
   // clang-format on
 }
@@ -475,13 +487,14 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
   const std::string missing = dialogue(4) + expected::notFound(enyes + ".txt");
   // clang-format off
   runCases({
-      {"a Windows-1252 name", {}, "", {}, "Pr\xfc" "fung.txt out.txt 3 4\n",
-       dialogue(4) + copied("out.txt"), lines(3, 4), 0,
-       [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
-      {"130 letters that UTF-8 would count twice", {}, "", {}, std::string(130, '\xf1') + ".txt out.txt 3 4\n",
-       missing, {}, 2},
-      {"32,001 letters that UTF-8 would not count", {}, "", {}, std::string(kNameLimit + 1, '\xb0') + " out.txt 3 4\n",
-       dialogue(1) + kTooLong, {}, 1},
+      {.name = "a Windows-1252 name", .stdinBytes = "Pr\xfc" "fung.txt out.txt 3 4\n",
+       .out = dialogue(4) + copied("out.txt"), .file = lines(3, 4),
+       .setup = [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
+      {.name = "130 letters that UTF-8 would count twice",
+       .stdinBytes = std::string(130, '\xf1') + ".txt out.txt 3 4\n", .out = missing, .status = 2},
+      {.name = "32,001 letters that UTF-8 would not count",
+       .stdinBytes = std::string(kNameLimit + 1, '\xb0') + " out.txt 3 4\n", .out = dialogue(1) + kTooLong,
+       .status = 1},
   });
   // clang-format on
   // A Polish format locale for Wine (LC_MESSAGES, built with localedef by tests/windows_check.sh)
@@ -528,13 +541,16 @@ TEST(ProgramTest, CopiesUtf16Text) {
     };
     // clang-format off
     runCases({
-        {"lines 3 to 7", {"in.txt", "out.txt", "3", "7"}, whole, {}, "", kCopiedOut, powerShellText(big, 3, 7), 0},
-        {"no line", {"in.txt", "out.txt", "7", "3"}, whole, "old", "", kCopiedOut, "", 0},
-        {"past the end", {"in.txt", "out.txt", "9", "20"}, whole, {}, "", kCopiedOut, powerShellText(big, 9, 9), 0},
-        {"a last line of a cr unit", {"in.txt", "out.txt", "2", "2"}, units(std::string("\xff\xfe" "a\0\n\0\r\0", 8)),
-         "old", "", kCopiedOut, "", 0},
-        {"a cr unit alone", {"in.txt", "out.txt", "1", "1"}, units(std::string("\xff\xfe\r\0", 4)), {}, "", kCopiedOut,
-         "", 0},
+        {.name = "lines 3 to 7", .args = {"in.txt", "out.txt", "3", "7"}, .input = whole, .out = kCopiedOut,
+         .file = powerShellText(big, 3, 7)},
+        {.name = "no line", .args = {"in.txt", "out.txt", "7", "3"}, .input = whole, .before = "old",
+         .out = kCopiedOut, .file = ""},
+        {.name = "past the end", .args = {"in.txt", "out.txt", "9", "20"}, .input = whole, .out = kCopiedOut,
+         .file = powerShellText(big, 9, 9)},
+        {.name = "a last line of a cr unit", .args = {"in.txt", "out.txt", "2", "2"},
+         .input = units(std::string("\xff\xfe" "a\0\n\0\r\0", 8)), .before = "old", .out = kCopiedOut, .file = ""},
+        {.name = "a cr unit alone", .args = {"in.txt", "out.txt", "1", "1"},
+         .input = units(std::string("\xff\xfe\r\0", 4)), .out = kCopiedOut, .file = ""},
     });
     // clang-format on
   }

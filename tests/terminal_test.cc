@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -392,21 +391,11 @@ TEST_F(WineConsoleTest, DialogueTakesATypedNameOfAnyLetters) {
 // Show that the same-name refusal waits for a key on the console, and that a letter or a cursor
 // key ends the wait with status 1, leaving nothing on the terminal to be read afterwards.
 TEST_F(WineConsoleTest, KeyWaitEndsOnOneKey) {
-  struct WineKeyCase {
-    KeyCase key;
-    const char* skipped;  // why Wine cannot show this row, if it cannot
-  };
-  const WineKeyCase cases[] = {
-      {{"letter", "x"}, nullptr},
-      {{"cursor up", "\x1b[A"}, nullptr},
-      {{"Ctrl-C", "\x03"}, "Wine's terminal-backed console turns Ctrl-C into a signal whatever the console mode"},
-      {{"F5", "\x1b[15~"}, "Wine does not decode every function key as one key"},
-  };
-  for (const auto& [c, skipped] : cases) {
-    if (skipped != nullptr) {
-      std::printf("[  SKIPPED ] row %s: %s\n", c.name, skipped);
-      continue;
-    }
+  // Of the keys of the native test, Wine cannot show Ctrl-C (its terminal-backed console turns
+  // Ctrl-C into a signal whatever the console mode) nor F5 (it does not decode every function key
+  // as one key).
+  const KeyCase cases[] = {{"letter", "x"}, {"cursor up", "\x1b[A"}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "a.txt", "keep\n");
