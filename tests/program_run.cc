@@ -35,18 +35,16 @@ std::set<std::string> listing(const std::string& folder) {
 
 RunOptions optionsFor(const RunCase& c, const TempDir& dir, const TempDir& aside) {
   RunOptions options;
-  options.stdinBytes = c.stdinBytes;
-  options.stdinClosed = c.stdinClosed;
-  options.stdoutTo = c.stdoutTo;
-  if (c.stdoutTo == OutputTo::kFile || c.stdoutTo == OutputTo::kFileAppend) options.stdoutPath = dir / c.output;
+  options.given = c.given;
+  const OutputTo to = c.given.stdoutTo;
+  if (to == OutputTo::kFile || to == OutputTo::kFileAppend) options.stdoutPath = dir / c.output;
   if (c.errors) options.stderrPath = aside / "stderr";
   if (c.stderrIntoOutput) options.stderrPath = dir / c.output;
-  options.env = c.env;
   if (c.faultShim) {
     options.program = PELKAVORSIN_DYNAMIC_BINARY;
-    options.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);
+    options.given.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);
     // In the sanitizer build the shim comes before the sanitizer's runtime; that is intended.
-    options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    options.given.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   return options;
 }

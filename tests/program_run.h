@@ -29,19 +29,17 @@ struct RunCase {
   std::vector<std::string> args = {};
   std::string input = {};                  // in.txt in the run's folder
   std::optional<std::string> before = {};  // the output file before the run, if there is one
-  std::string stdinBytes = {};             // standard input, closed after these bytes
+  RunGiven given = {};                     // standard input and output, and the environment
   std::string out = {};                    // all of standard output
   std::optional<std::string> file = {};    // the output file after the run; nothing: it must not exist
   int status = 0;
   std::function<void(const TempDir&)> setup = nullptr;  // more of the folder, made last
   bool posixOnly = false;                               // skipped when testing the Windows build
 
-  // How the run is started, beyond its arguments and standard input.
-  bool stdinClosed = false;             // descriptor 0 closed instead
-  OutputTo stdoutTo = OutputTo::kPipe;  // kFile and kFileAppend write into the output file
-  bool stderrIntoOutput = false;        // standard error into the output file as well
-  std::vector<std::string> env = {};    // NAME=value entries added to the environment
-  bool faultShim = false;               // the dynamically linked program, with the fault shim preloaded
+  // How the run is started, beyond its arguments and what it is given (given.stdoutTo kFile and
+  // kFileAppend write into the output file).
+  bool stderrIntoOutput = false;  // standard error into the output file as well
+  bool faultShim = false;         // the dynamically linked program, with the fault shim preloaded
 
   // What else the run must leave behind.
   std::string output = "out.txt";  // the output file, relative to the folder

@@ -164,21 +164,22 @@ TEST(ProgramTest, ReportsALostStandardOutput) {
   const std::string lost = expected::kStandardOutputFailed;
   // clang-format off
   runCases({
-      {.name = "full device", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines, .file = lines(3, 5),
-       .status = 5, .stdoutTo = OutputTo::kDevFull, .errors = lost},
-      {.name = "closed", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines, .file = lines(3, 5), .status = 5,
-       .posixOnly = true, .stdoutTo = OutputTo::kClosed, .errors = lost},
+      {.name = "full device", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kDevFull}, .file = lines(3, 5), .status = 5, .errors = lost},
+      {.name = "closed", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kClosed}, .file = lines(3, 5), .status = 5, .posixOnly = true, .errors = lost},
       {.name = "input and output closed", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
-       .file = lines(3, 5), .status = 5, .posixOnly = true, .stdinClosed = true, .stdoutTo = OutputTo::kClosed,
-       .errors = lost},
-      {.name = "dialogue, full device", .args = {}, .input = kTenLines, .stdinBytes = "in.txt out.txt 2 2\n",
-       .file = lines(2, 2), .status = 5, .stdoutTo = OutputTo::kDevFull, .errors = lost},
-      {.name = "input missing keeps 2", .args = {"missing.txt", "out.txt", "1", "2"}, .input = kTenLines, .status = 2,
-       .stdoutTo = OutputTo::kDevFull, .errors = lost},
-      {.name = "same name keeps 1", .args = {"in.txt", "in.txt", "1", "2"}, .input = kTenLines, .status = 1,
-       .stdoutTo = OutputTo::kDevFull, .errors = lost},
-      {.name = "dialogue without input keeps 1", .args = {}, .input = kTenLines, .status = 1, .posixOnly = true,
-       .stdinClosed = true, .stdoutTo = OutputTo::kClosed, .errors = lost},
+       .given = {.stdinClosed = true, .stdoutTo = OutputTo::kClosed}, .file = lines(3, 5), .status = 5,
+       .posixOnly = true, .errors = lost},
+      {.name = "dialogue, full device", .input = kTenLines,
+       .given = {.stdinBytes = "in.txt out.txt 2 2\n", .stdoutTo = OutputTo::kDevFull}, .file = lines(2, 2),
+       .status = 5, .errors = lost},
+      {.name = "input missing keeps 2", .args = {"missing.txt", "out.txt", "1", "2"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kDevFull}, .status = 2, .errors = lost},
+      {.name = "same name keeps 1", .args = {"in.txt", "in.txt", "1", "2"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kDevFull}, .status = 1, .errors = lost},
+      {.name = "dialogue without input keeps 1", .input = kTenLines,
+       .given = {.stdinClosed = true, .stdoutTo = OutputTo::kClosed}, .status = 1, .posixOnly = true, .errors = lost},
   });
   // clang-format on
 }
@@ -196,17 +197,19 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
   // clang-format off
   runCases({
       {.name = "> out.txt", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
-       .file = kBanner + isStandardOutput("out.txt"), .status = 3, .stdoutTo = OutputTo::kFile},
+       .given = {.stdoutTo = OutputTo::kFile}, .file = kBanner + isStandardOutput("out.txt"), .status = 3},
       {.name = ">> log", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old log\n",
-       .file = "old log\n" + kBanner + isStandardOutput("out.txt"), .status = 3, .stdoutTo = OutputTo::kFileAppend},
+       .given = {.stdoutTo = OutputTo::kFileAppend}, .file = "old log\n" + kBanner + isStandardOutput("out.txt"),
+       .status = 3},
       {.name = "a hard link of it", .args = {"in.txt", "link.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
-       .file = "old\r\n" + kBanner + isStandardOutput("link.txt"), .status = 3, .setup = hardLink,
-       .stdoutTo = OutputTo::kFileAppend},
+       .given = {.stdoutTo = OutputTo::kFileAppend}, .file = "old\r\n" + kBanner + isStandardOutput("link.txt"),
+       .status = 3, .setup = hardLink},
       {.name = "/dev/stdout redirected to it", .args = {"in.txt", "/dev/stdout", "2", "3"}, .input = kTenLines,
-       .file = kBanner + isStandardOutput("/dev/stdout"), .status = 3, .posixOnly = true, .stdoutTo = OutputTo::kFile},
+       .given = {.stdoutTo = OutputTo::kFile}, .file = kBanner + isStandardOutput("/dev/stdout"), .status = 3,
+       .posixOnly = true},
       {.name = "standard output lost, standard error into it", .args = {"in.txt", "out.txt", "2", "3"},
-       .input = kTenLines, .before = "old\r\n", .file = lines(2, 3), .status = 5, .stdoutTo = OutputTo::kDevFull,
-       .stderrIntoOutput = true},
+       .input = kTenLines, .before = "old\r\n", .given = {.stdoutTo = OutputTo::kDevFull}, .file = lines(2, 3),
+       .status = 5, .stderrIntoOutput = true},
   });
   // clang-format on
 }
@@ -343,39 +346,44 @@ TEST(ProgramTest, Dialogue) {
   const std::string asked = dialogue(4);
   // clang-format off
   runCases({
-      {.name = "one answer a line", .input = kTenLines, .stdinBytes = "in.txt\nout.txt\n3\n5\n",
+      {.name = "one answer a line", .input = kTenLines, .given = {.stdinBytes = "in.txt\nout.txt\n3\n5\n"},
        .out = asked + copied("out.txt"), .file = lines(3, 5)},
       {.name = "two answers a line, CR LF, empty lines", .args = {"only", "two"}, .input = kTenLines,
-       .stdinBytes = "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n", .out = asked + copied("out.txt"), .file = lines(3, 5)},
+       .given = {.stdinBytes = "\r\n\r\nin.txt out.txt\r\n\r\n3 5\r\n"}, .out = asked + copied("out.txt"),
+       .file = lines(3, 5)},
       {.name = "five arguments ignored", .args = {"a", "b", "c", "d", "e"}, .input = kTenLines,
-       .stdinBytes = "in.txt out.txt 2 2", .out = asked + copied("out.txt"), .file = lines(2, 2)},
-      {.name = "same name", .input = kTenLines, .stdinBytes = "in.txt in.txt 1 5\n",
+       .given = {.stdinBytes = "in.txt out.txt 2 2"}, .out = asked + copied("out.txt"), .file = lines(2, 2)},
+      {.name = "same name", .input = kTenLines, .given = {.stdinBytes = "in.txt in.txt 1 5\n"},
        .out = asked + expected::kSameName, .status = 1},
-      {.name = "bad first number", .input = kTenLines, .stdinBytes = "in.txt out.txt x 5\n",
+      {.name = "bad first number", .input = kTenLines, .given = {.stdinBytes = "in.txt out.txt x 5\n"},
        .out = dialogue(3) + expected::kBadNumber, .status = 1},
-      {.name = "number then text", .input = kTenLines, .stdinBytes = "in.txt out.txt 3x 5\n",
+      {.name = "number then text", .input = kTenLines, .given = {.stdinBytes = "in.txt out.txt 3x 5\n"},
        .out = asked + expected::kBadNumber, .status = 1},
-      {.name = "input ends early", .input = kTenLines, .stdinBytes = "in.txt out.txt 3\n",
+      {.name = "input ends early", .input = kTenLines, .given = {.stdinBytes = "in.txt out.txt 3\n"},
        .out = asked + expected::kInputEnded, .status = 1},
-      {.name = "ctrl-z ends input", .input = kTenLines, .stdinBytes = "in.txt\n\x1a\nout.txt 1 2\n",
+      {.name = "ctrl-z ends input", .input = kTenLines, .given = {.stdinBytes = "in.txt\n\x1a\nout.txt 1 2\n"},
        .out = dialogue(2) + expected::kInputEnded, .status = 1},
       {.name = "no input at all", .input = kTenLines, .out = dialogue(1) + expected::kInputEnded, .status = 1},
       {.name = "a name of 100,000 bytes", .input = kTenLines,
-       .stdinBytes = std::string(100000, 'n') + " out.txt 1 2\n", .out = dialogue(1) + kTooLong, .status = 1},
+       .given = {.stdinBytes = std::string(100000, 'n') + " out.txt 1 2\n"}, .out = dialogue(1) + kTooLong,
+       .status = 1},
       {.name = "a name of 4000 bytes", .input = kTenLines,
-       .stdinBytes = deepName(4000, 'd', "in.txt") + " out.txt 3 4\n", .out = asked + copied("out.txt"),
+       .given = {.stdinBytes = deepName(4000, 'd', "in.txt") + " out.txt 3 4\n"}, .out = asked + copied("out.txt"),
        .file = lines(3, 4),
        .setup = [](const TempDir& dir) { makeFolders(dir, deepName(4000, 'd', "in.txt"), kTenLines); },
        .posixOnly = true},
       {.name = "piped answers led by a UTF-8 mark", .input = kTenLines,
-       .stdinBytes = "\xEF\xBB\xBFin.txt out.txt 3 4\r\n", .out = asked + copied("out.txt"), .file = lines(3, 4)},
+       .given = {.stdinBytes = "\xEF\xBB\xBFin.txt out.txt 3 4\r\n"}, .out = asked + copied("out.txt"),
+       .file = lines(3, 4)},
       {.name = "a UTF-8 mark alone on the first line", .input = kTenLines,
-       .stdinBytes = "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n", .out = asked + copied("out.txt"),
+       .given = {.stdinBytes = "\xEF\xBB\xBF\r\nin.txt\r\nout.txt\r\n2\r\n2\r\n"}, .out = asked + copied("out.txt"),
        .file = lines(2, 2)},
   });
   // clang-format on
 }
 
+// A table of its own, not RunCase rows: it starts the launcher, not the program, and compares a
+// second form of standard output for the build without its manifest.
 struct RawLineCase {
   const char* name;
   std::string arguments;  // the command line after the program's name, exactly as typed
@@ -433,7 +441,7 @@ TEST(ProgramTest, WindowsCommandLineAsTheConsoleHandsItOver) {
     options.command = testing::programCommand();
     options.command.back() = launcher;
     options.command.push_back(exe);
-    options.env = {"PELKAVORSIN_RAW_COMMAND_LINE=pelkavorsin.exe " + c.arguments};
+    options.given.env = {"PELKAVORSIN_RAW_COMMAND_LINE=pelkavorsin.exe " + c.arguments};
     auto run = runPelkavorsin(dir.path(), {}, options);
     const bool ascii = std::all_of(c.out.begin(), c.out.end(), [](char b) { return (b & 0x80) == 0; });
     if (!codePage1252 || ascii) {
@@ -467,7 +475,7 @@ TEST(ProgramTest, NameLimitCountsAsTheFileSystemDoes) {
   runCases({
       {.name = "2,100 characters in 4,224 bytes", .args = {missing, "out.txt", "1", "1"}, .input = "a\n",
        .out = kBanner + (windows ? notFound : kTooLong), .status = windows ? 2 : 1},
-      {.name = "in the dialogue", .input = "a\n", .stdinBytes = missing + " out.txt 1 1\n",
+      {.name = "in the dialogue", .input = "a\n", .given = {.stdinBytes = missing + " out.txt 1 1\n"},
        .out = windows ? dialogue(4) + notFound : dialogue(1) + kTooLong, .status = windows ? 2 : 1},
   });
   // clang-format on
@@ -487,13 +495,13 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
   const std::string missing = dialogue(4) + expected::notFound(enyes + ".txt");
   // clang-format off
   runCases({
-      {.name = "a Windows-1252 name", .stdinBytes = "Pr\xfc" "fung.txt out.txt 3 4\n",
+      {.name = "a Windows-1252 name", .given = {.stdinBytes = "Pr\xfc" "fung.txt out.txt 3 4\n"},
        .out = dialogue(4) + copied("out.txt"), .file = lines(3, 4),
        .setup = [](const TempDir& dir) { writeFile(dir / "Prüfung.txt", kTenLines); }},
       {.name = "130 letters that UTF-8 would count twice",
-       .stdinBytes = std::string(130, '\xf1') + ".txt out.txt 3 4\n", .out = missing, .status = 2},
+       .given = {.stdinBytes = std::string(130, '\xf1') + ".txt out.txt 3 4\n"}, .out = missing, .status = 2},
       {.name = "32,001 letters that UTF-8 would not count",
-       .stdinBytes = std::string(kNameLimit + 1, '\xb0') + " out.txt 3 4\n", .out = dialogue(1) + kTooLong,
+       .given = {.stdinBytes = std::string(kNameLimit + 1, '\xb0') + " out.txt 3 4\n"}, .out = dialogue(1) + kTooLong,
        .status = 1},
   });
   // clang-format on
@@ -506,14 +514,11 @@ TEST(ProgramTest, PipedNamesInTheLegacyCodePage) {
     writeFile(dir / "Relatório_ă.txt", "the look-alike\r\n");
   };
   runCases({{.name = "a Windows-1252 name beside a Polish format locale",
-             .args = {},
-             .input = "",
-             .stdinBytes = "Relat\xf3rio_\xe3.txt out.txt 3 4\n",
+             .given = {.stdinBytes = "Relat\xf3rio_\xe3.txt out.txt 3 4\n",
+                       .env = {std::string("LOCPATH=") + polish, "LC_MESSAGES=pl_PL.UTF-8"}},
              .out = dialogue(4) + copied("out.txt"),
              .file = lines(3, 4),
-             .status = 0,
-             .setup = names,
-             .env = {std::string("LOCPATH=") + polish, "LC_MESSAGES=pl_PL.UTF-8"}}});
+             .setup = names}});
 }
 
 // UTF-16 text as Windows PowerShell writes it: the mark, then CR LF lines with letters whose
@@ -587,6 +592,8 @@ TEST(ProgramTest, ReadsPastAReportedSizeOfZero) {
   EXPECT_EQ(readFile(dir / "out.txt"), expected);
 }
 
+// A table of its own, not RunCase rows: a writer keeps the FIFO open through the whole run and
+// writes again part-way, from a thread of its own, which no folder set-up can do.
 struct FifoCase {
   const char* name;
   std::string written;  // what the writer, which never finishes, has written

@@ -60,10 +60,10 @@ TEST(RobustnessTest, InjectedFaults) {
     return {.name = name,
             .args = {"in.txt", "out.txt", "1", "99999"},
             .input = input,
+            .given = {.env = {"PELKAVORSIN_FAULT=" + fault}},
             .out = out,
             .file = model::copyOfLines(model::linesOf(input), 1, 99999),
             .status = 4,
-            .env = {"PELKAVORSIN_FAULT=" + fault},
             .faultShim = true,
             .holds = partWay ? Holds::kPartWay : Holds::kPrefix};
   };
@@ -77,8 +77,8 @@ TEST(RobustnessTest, InjectedFaults) {
       row("close fails", crlf, "close:4:1:" + eio, writeFault),
       row("read and close fail", crlf, "read:3:2:" + eio + ",close:4:1:" + eio, readFault, true),
       {.name = "truncation fails", .args = {"in.txt", "out.txt", "1", "99999"}, .input = small,
-       .before = "old output\r\n", .out = kBanner + expected::notCreated("out.txt"), .file = "old output\r\n",
-       .status = 3, .env = {"PELKAVORSIN_FAULT=ftruncate:4:1:" + eio}, .faultShim = true},
+       .before = "old output\r\n", .given = {.env = {"PELKAVORSIN_FAULT=ftruncate:4:1:" + eio}},
+       .out = kBanner + expected::notCreated("out.txt"), .file = "old output\r\n", .status = 3, .faultShim = true},
   });
   // clang-format on
 }
@@ -91,12 +91,12 @@ TEST(RobustnessTest, NoFileOnAStandardDescriptorWithoutDevNull) {
   runCases({{.name = "in.txt, lines 2 and 3",
              .args = {"in.txt", "out.txt", "2", "3"},
              .input = "a\nb\nc\n",
+             .given = {.stdinClosed = true,
+                       .stdoutTo = testing::OutputTo::kClosed,
+                       .env = {"PELKAVORSIN_OPEN_FAILS=/dev/null:" + std::to_string(ENOENT),
+                               "PELKAVORSIN_FAULT=read:0:1:" + eio + ",write:1:1:" + eio}},
              .file = "b\r\nc\r\n",
              .status = 5,
-             .stdinClosed = true,
-             .stdoutTo = testing::OutputTo::kClosed,
-             .env = {"PELKAVORSIN_OPEN_FAILS=/dev/null:" + std::to_string(ENOENT),
-                     "PELKAVORSIN_FAULT=read:0:1:" + eio + ",write:1:1:" + eio},
              .faultShim = true,
              .errors = expected::kStandardOutputFailed}});
 }
@@ -110,13 +110,14 @@ TEST(RobustnessTest, SameFileRefusedByWhatIsOpen) {
   // The output name designates the untouched input afterwards: the output file holds its text.
   // clang-format off
   runCases({
-      {.name = "output relinked to the input after the check", .args = {"in.txt", "out.txt", "1", "5"},
-       .input = text, .before = "old output\r\n", .out = refused, .file = text, .status = 1,
-       .env = {"PELKAVORSIN_RELINK=out.txt:in.txt"}, .faultShim = true},
+      {.name = "output relinked to the input after the check", .args = {"in.txt", "out.txt", "1", "5"}, .input = text,
+       .before = "old output\r\n", .given = {.env = {"PELKAVORSIN_RELINK=out.txt:in.txt"}}, .out = refused,
+       .file = text, .status = 1, .faultShim = true},
       {.name = "output named by a link that stat() cannot look up", .args = {"in.txt", "link.txt", "1", "5"},
-       .input = text, .out = refused, .file = text, .status = 1,
+       .input = text, .given = {.env = {"PELKAVORSIN_STAT_FAILS=link.txt:75"}}, .out = refused, .file = text,
+       .status = 1,
        .setup = [](const TempDir& dir) { ASSERT_EQ(::symlink("in.txt", (dir / "link.txt").c_str()), 0); },
-       .env = {"PELKAVORSIN_STAT_FAILS=link.txt:75"}, .faultShim = true, .output = "link.txt"},
+       .faultShim = true, .output = "link.txt"},
   });
   // clang-format on
 }
@@ -208,7 +209,6 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
             .input = text,
             .out = kBanner + expected::copied(model::withCrLf(output)),
             .file = file,
-            .status = 0,
             .posixOnly = posixOnly,
             .output = output,
             .folder = std::set<std::string>{"in.txt", output}};
@@ -221,7 +221,8 @@ TEST(RobustnessTest, HostileNamesAndNumbers) {
       copied("leading dash", {"in.txt", "-o", "1", "1"}, "a\r\n"),
       copied("wildcard taken literally", {"in.txt", "*", "1", "1"}, "a\r\n", true),
       {.name = "empty output name", .args = {"in.txt", "", "1", "1"}, .input = text,
-       .out = kBanner + expected::notCreated(""), .status = 3, .output = "", .folder = std::set<std::string>{"in.txt"}},
+       .out = kBanner + expected::notCreated(""), .status = 3, .output = "",
+       .folder = std::set<std::string>{"in.txt"}},
       copied("full 32-bit range", {"in.txt", "o", "-2147483648", "2147483647"}, all),
       copied("top of the range only", {"in.txt", "o", "2147483647", "2147483647"}, ""),
       copied("bottom of the range only", {"in.txt", "o", "-2147483648", "-2147483648"}, ""),

@@ -94,7 +94,7 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   const CommandLine line(commandFor(options), args);
-  std::vector<std::string> env(options.env);
+  std::vector<std::string> env(options.given.env);
   // A library to preload belongs to the emulated program, not to the emulator itself.
   if (testingUnderEmulation()) {
     for (auto& e : env) {
@@ -107,17 +107,17 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     ::setsid();  // no controlling terminal: the key wait must not wait
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
-    if (options.stdoutTo == OutputTo::kDevFull) ::dup2(::open("/dev/full", O_WRONLY), 1);
-    if (options.stdoutTo == OutputTo::kFile || options.stdoutTo == OutputTo::kFileAppend) {
-      const int mode = options.stdoutTo == OutputTo::kFile ? O_TRUNC : O_APPEND;
+    if (options.given.stdoutTo == OutputTo::kDevFull) ::dup2(::open("/dev/full", O_WRONLY), 1);
+    if (options.given.stdoutTo == OutputTo::kFile || options.given.stdoutTo == OutputTo::kFileAppend) {
+      const int mode = options.given.stdoutTo == OutputTo::kFile ? O_TRUNC : O_APPEND;
       ::dup2(::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | mode, 0600), 1);
     }
     const char* errors = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
     ::dup2(::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (options.passedFd >= 0) ::dup2(options.passedFd, 3);
     ::closefrom(options.passedFd >= 0 ? 4 : 3);
-    if (options.stdinClosed) ::close(0);
-    if (options.stdoutTo == OutputTo::kClosed) ::close(1);
+    if (options.given.stdinClosed) ::close(0);
+    if (options.given.stdoutTo == OutputTo::kClosed) ::close(1);
     for (auto& e : env) ::putenv(e.data());
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execv(line.argv[0], line.argv.data());
@@ -128,8 +128,8 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
   out_ = fromChild[0];
   // A program that stops reading makes the write fail; that is its business, not the test's.
   auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
-  const char* data = options.stdinBytes.data();
-  std::size_t left = options.stdinBytes.size();
+  const char* data = options.given.stdinBytes.data();
+  std::size_t left = options.given.stdinBytes.size();
   while (left > 0) {
     ssize_t n = ::write(toChild[1], data, left);
     if (n <= 0) break;
@@ -179,8 +179,8 @@ RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>&
   // Connection reset by peer") before the program runs. The program always writes its banner
   // first, so a failed run without a single byte of output never reached it: start it again.
   // Only output into the pipe tells that.
-  for (int retry = 0; retry < 2 && testingWindowsBuild() && options.stdoutTo == OutputTo::kPipe && result.out.empty() &&
-                      result.status != 0 && !result.timedOut;
+  for (int retry = 0; retry < 2 && testingWindowsBuild() && options.given.stdoutTo == OutputTo::kPipe &&
+                      result.out.empty() && result.status != 0 && !result.timedOut;
        ++retry) {
     std::fprintf(stderr, "the program did not start (status %d); starting it again\n", result.status);
     result = Started(cwd, args, options).finish();

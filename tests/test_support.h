@@ -78,15 +78,21 @@ enum class OutputTo {
   kFileAppend,  // RunOptions::stdoutPath, appended to, as the shell's >>
 };
 
+// What a run is given besides its arguments: its standard input and output, and its
+// environment. The table rows (RunCase) and the options of a single run hold it alike.
+struct RunGiven {
+  std::string stdinBytes = {};          // standard input, closed after these bytes
+  bool stdinClosed = false;             // descriptor 0 closed at start instead
+  OutputTo stdoutTo = OutputTo::kPipe;  // kFile and kFileAppend: RunOptions::stdoutPath
+  std::vector<std::string> env = {};    // NAME=value entries added to the environment
+};
+
 struct RunOptions {
-  std::string stdinBytes;    // standard input, closed after these bytes
-  bool stdinClosed = false;  // descriptor 0 closed at start instead
-  OutputTo stdoutTo = OutputTo::kPipe;
+  RunGiven given;
   std::string stdoutPath;                    // for kFile and kFileAppend
   std::string stderrPath;                    // standard error goes to this file; empty: /dev/null
   int passedFd = -1;                         // handed to the program as descriptor 3, if set
   int timeoutSeconds = 20;                   // killed after this (times kEmulationSlowdown under qemu)
-  std::vector<std::string> env;              // NAME=value entries added to the environment
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
   std::vector<std::string> command;          // when not empty, started instead of program
 };
@@ -122,7 +128,7 @@ RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>&
 inline RunResult runPelkavorsin(const std::string& cwd, const std::vector<std::string>& args,
                                 const std::string& stdinBytes = "", int timeoutSeconds = 20) {
   RunOptions options;
-  options.stdinBytes = stdinBytes;
+  options.given.stdinBytes = stdinBytes;
   options.timeoutSeconds = timeoutSeconds;
   return runPelkavorsin(cwd, args, options);
 }

@@ -209,8 +209,6 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
         } else {
           input = model::utf16Bytes(t.text, kind == 2, true);
         }
-        TempDir dir;
-        writeFile(dir / "in", input);
         for (const auto& range : ranges) {
           const auto first = static_cast<std::int64_t>(range[0] + 1),
                      last = static_cast<std::int64_t>(range[0] + range[1]);
@@ -221,15 +219,9 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
               SCOPED_TRACE(::testing::Message()
                            << t.name << " kind " << kind << " lines " << range[0] + 1 << "+" << range[1] << " block "
                            << block << " buffer " << buffer << " kernels " << kernels->name);
-              TextReader reader(block);
-              ASSERT_EQ(reader.open(dir / "in"), 0);
-              TextWriter writer(buffer);
-              ASSERT_EQ(writer.create(dir / "out"), 0);
-              const std::uint64_t skipped = reader.skipLines(range[0]);
-              const std::uint64_t copied = skipped == range[0] ? reader.copyLines(range[1], writer) : 0;
-              ASSERT_EQ(writer.close(), 0);
-              EXPECT_EQ(copied, expectedLines);
-              ASSERT_EQ(readFile(dir / "out"), expected);
+              const CopyResult result = copyThrough(input, range[0], range[1], block, buffer);
+              EXPECT_EQ(result.copied, expectedLines);
+              ASSERT_EQ(result.output, expected);
             }
           }
         }
