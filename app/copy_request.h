@@ -15,7 +15,7 @@ struct CopyRequest {
   std::int32_t letzteZeile = 0;  // last line to copy, inclusive
 };
 
-// How a run ends; the process exits with this status.
+// The process's exit status: each ending's (app/run_end.cc gives them), and one for lost messages.
 enum ExitStatus : int {
   kExitCopied = 0,         // the result message was written
   kExitRefused = 1,        // same name or file, name too long, bad number, input ended early
