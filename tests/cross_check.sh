@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the whole test suite for arm64 and for big-endian s390x with Debian's cross compilers
-# and runs it under qemu-user, through CTest's cross-compiling emulator (cmake/*-linux-gnu.cmake);
-# then builds the arm64 Debian package as Debian builds one (tools/build_deb.sh) and checks it
-# with check_deb (tools/lib.sh), its aarch64 program run on the example under qemu. Prints what
+# Builds the whole test suite for each target of the role "suite" in tools/targets (arm64, and
+# big-endian s390x) with Debian's cross compilers and runs it under qemu-user, through CTest's
+# cross-compiling emulator (cmake/*-linux-gnu.cmake); then builds the Debian package of each other
+# architecture that the release makes one for (arm64) as Debian builds one (tools/build_deb.sh) and
+# checks it with check_deb (tools/lib.sh), its program run on the example under qemu. Prints what
 # each architecture cost.
 # Needs g++-aarch64-linux-gnu, g++-s390x-linux-gnu, qemu-user, googletest, dpkg-dev, lintian,
 # devscripts and, for the package's computed dependencies, the target's libraries (multiarch:
@@ -12,14 +13,14 @@ cd "$(dirname "$0")/.."
 . tools/lib.sh
 fail_name="cross check"
 
-for target in aarch64:arm64 s390x:s390x; do
-  cpu=${target%%:*} name=${target##*:}
+for target in $(targets suite); do
+  use_target "$target"
+  name=$target_arch
   build=build-$name
-  echo "== $name: the suite under qemu-$cpu"
+  echo "== $name: the suite under ${target_runner[0]}"
   start=$SECONDS
   # The program linked as the release links it, a static PIE.
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$cpu-linux-gnu.cmake" -DPELKAVORSIN_WERROR=ON \
-    -DPELKAVORSIN_STATIC=ON >/dev/null
+  cmake -S . -B "$build" -G Ninja "${target_cmake[@]}" -DPELKAVORSIN_WERROR=ON -DPELKAVORSIN_STATIC=ON >/dev/null
   cmake --build "$build" >/dev/null
   built=$SECONDS
   # Both cores: the 4 GiB copy alone takes some two minutes under qemu-s390x.
@@ -27,9 +28,15 @@ for target in aarch64:arm64 s390x:s390x; do
   echo "$name: built in $((built - start)) s, tested in $((SECONDS - built)) s"
 done
 
-echo "== the arm64 package"
-deb=$(tools/build_deb.sh build-package-arm64 arm64)
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/pelkavorsin | file - | grep "ARM aarch64" >/dev/null ||
-  fail "usr/bin/pelkavorsin of $deb is no aarch64 program"
-check_deb "$deb" arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
-echo "cross check clean: $deb"
+for arch in $(target_arches deb); do
+  [ "$arch" != "$(dpkg --print-architecture)" ] || continue  # package_check.sh's
+  target=$(target_of_arch "$arch")
+  use_target "$target"
+  echo "== the $arch package"
+  deb=$(tools/build_deb.sh "build-package-$arch" "$arch")
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/pelkavorsin | file - | grep "$target_file" >/dev/null ||
+    fail "usr/bin/pelkavorsin of $deb is no $target_file program"
+  check_deb "$deb" "$arch" "${target_runner[@]}"
+  echo "the $arch package: $deb"
+done
+echo "cross check clean"

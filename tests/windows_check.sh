@@ -13,15 +13,17 @@ cd "$(dirname "$0")/.."
 fail_name="windows check"
 native=${1:-build}
 build=build-windows
-wine=/usr/lib/wine/wine64
+# The Windows target of tools/targets: its toolchain, binutils, Wine and the zip's name.
+use_target win64
+wine=${target_runner[0]}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja "${target_cmake[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DPELKAVORSIN_WERROR=ON >/dev/null
 cmake --build "$build"
-x86_64-w64-mingw32-objdump -p "$build/pelkavorsin.exe" | sed -n 's/^\tDLL Name: /needs /p'
+"$target_triplet-objdump" -p "$build/pelkavorsin.exe" | sed -n 's/^\tDLL Name: /needs /p'
 (cd "$build" && cpack >/dev/null)
 version=$pelkavorsin_version
-zip="$build/pelkavorsin-$version-win64.zip"
+zip="$build/$(release_zip "$target_name").zip"
 [ -f "$zip" ] || fail "cpack made no $zip"
 
 # Wine keeps its state in the build tree and writes nothing into HOME. The server is started
@@ -37,7 +39,7 @@ trap '/usr/lib/wine/wineserver -k || true; rm -rf "$work"' EXIT
 
 echo "== the release archive"
 unzip -q "$zip" -d "$work/unpacked"
-folder="$work/unpacked/pelkavorsin-$version-win64"
+folder="$work/unpacked/$(release_zip "$target_name")"
 for f in pelkavorsin.exe LICENSE.txt README.txt CHANGELOG.md pelkavorsin.txt; do
   [ -f "$folder/$f" ] || fail "the archive holds no $f"
 done
@@ -72,7 +74,7 @@ run_native_tests "$build/pelkavorsin.exe" \
   'ProgramTest.*:RobustnessTest.HostileNamesAndNumbers:RobustnessTest.LinesBeyondFourGiB:RobustnessTest.OneGiBLineCopiesWhole:WineConsoleTest.*'
 
 echo "== the .exe without its manifest, as Windows before 10 version 1903 runs it (code page 1252)"
-x86_64-w64-mingw32-objcopy --remove-section .rsrc "$build/pelkavorsin.exe" "$build/pelkavorsin-legacy.exe"
+"$target_triplet-objcopy" --remove-section .rsrc "$build/pelkavorsin.exe" "$build/pelkavorsin-legacy.exe"
 run_native_tests "$build/pelkavorsin-legacy.exe" \
   'ProgramTest.WindowsCommandLineAsTheConsoleHandsItOver:ProgramTest.PipedNamesInTheLegacyCodePage:ProgramTest.NamesAsLongAsTheSystemTakes:WineConsoleTest.DialogueTakesATypedNameOfAnyLetters' \
   PELKAVORSIN_MESSAGES_IN_1252=1

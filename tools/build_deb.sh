@@ -4,8 +4,9 @@
 # is added after them), and every library linked shared, its dependency computed by
 # dpkg-shlibdeps. Prints the full path of the package. Reproducible as tools/release.sh is: its
 # files are dated SOURCE_DATE_EPOCH (doc/changelog's last entry unless the caller sets it), and the
-# umask, time zone and locale are fixed here.
-#   tools/build_deb.sh BUILD_DIR [ARCH]     ARCH: amd64 (default: this machine's) or arm64
+# umask, time zone and locale are fixed (reproducible, in tools/lib.sh).
+#   tools/build_deb.sh BUILD_DIR [ARCH]     ARCH: this machine's (the default), or the Debian
+#                                           architecture of a target in tools/targets (arm64)
 # BUILD_DIR is taken from where the script is called. A cross build needs the target's libraries
 # for dpkg-shlibdeps (multiarch: libc6:arm64, libstdc++6:arm64, libgcc-s1:arm64).
 set -euo pipefail
@@ -13,17 +14,15 @@ set -euo pipefail
 build=$(realpath -m -- "$1")
 cd "$(dirname "$0")/.."
 . tools/lib.sh
-umask 022
-export TZ=UTC LC_ALL=C.UTF-8
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(changelog_epoch)}
-export SOURCE_DATE_EPOCH
+fail_name=build_deb
+reproducible
 arch=${2:-$(dpkg --print-architecture)}
+# This machine's own package is built with its own compiler, whatever the table says of it.
 toolchain=()
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-  case $arch in
-    arm64) toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake) ;;
-    *) echo "build_deb: no cross toolchain for $arch" >&2; exit 2 ;;
-  esac
+  target=$(target_of_arch "$arch")
+  use_target "$target"
+  toolchain=("${target_cmake[@]}")
 fi
 # dpkg-buildflags is asked here, at the top of the sources; where its own -ffile-prefix-map is
 # left out (a path with a blank), the one of CMakeLists.txt takes this folder out of the program.
@@ -34,6 +33,6 @@ cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=None \
   -DPELKAVORSIN_STATIC=OFF -DPELKAVORSIN_TESTS=OFF >/dev/null
 cmake --build "$build" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
-deb="$build/pelkavorsin_${pelkavorsin_version}_${arch}.deb"
+deb="$build/$(release_deb "$arch")"
 [ -f "$deb" ] || fail "cpack made no $deb"
 echo "$deb"

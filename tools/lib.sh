@@ -1,7 +1,9 @@
 # What the tools and the check scripts share; sourced by bash scripts, never run:
 #   . "$(dirname "$0")/../tools/lib.sh"
 # It sets pelkavorsin_top, pelkavorsin_version and pelkavorsin_licence and defines fail,
-# changelog_epoch, has_version_line, smoke_run and check_deb.
+# changelog_epoch, reproducible, the targets' (targets, target_arches, target_of_arch, use_target), the release's
+# file names (release_sources, release_archive, release_zip, release_deb, release_buildinfo,
+# release_files), has_version_line, smoke_run and check_deb.
 
 # The top of the sources, wherever the script that sources this file was started from.
 pelkavorsin_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +20,78 @@ fail() {
 # changelog_epoch: the date of doc/changelog's last entry, in seconds: the release's own date,
 # which every release file carries as SOURCE_DATE_EPOCH.
 changelog_epoch() { dpkg-parsechangelog -l "$pelkavorsin_top/doc/changelog" -S Timestamp; }
+
+# reproducible: what a build of release files starts from, whoever runs it: umask 022, the time
+# zone UTC, the locale C.UTF-8, and SOURCE_DATE_EPOCH (changelog_epoch unless the caller sets it),
+# exported for the builds.
+reproducible() {
+  umask 022
+  export TZ=UTC LC_ALL=C.UTF-8
+  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(changelog_epoch)}
+  export SOURCE_DATE_EPOCH
+}
+
+# The targets, from tools/targets, whose opening comment says what each column holds.
+# target_rows: the table's rows, without its comments.
+target_rows() { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$pelkavorsin_top/tools/targets"; }
+# with_role ROLE COLUMN: column COLUMN (1 the name, 3 the Debian architecture) of each target that
+# has ROLE, in the table's order.
+with_role() { target_rows | awk -v role="$1" -v n="$2" '{ for (i = 10; i <= NF; i++) if ($i == role) { print $n; next } }'; }
+# targets ROLE: the names of the targets that have ROLE.
+targets() { with_role "$1" 1; }
+# target_arches ROLE: the Debian architectures of the targets that have ROLE.
+target_arches() { with_role "$1" 3; }
+
+# target_of_arch ARCH: the name of the target whose Debian architecture is ARCH; fails if none is.
+target_of_arch() {
+  local name
+  name=$(target_rows | awk -v arch="$1" '$3 == arch { print $1 }')
+  [ -n "$name" ] || fail "no target has the architecture $1"
+  echo "$name"
+}
+
+# use_target NAME: sets the target_* variables from NAME's row ("" where it says "-"):
+# target_name, target_triplet, target_arch, target_file, target_canary, target_syslib (the
+# compiler's package is tools/install-deps.sh's alone); and the arrays target_cmake (the
+# toolchain's -DCMAKE_TOOLCHAIN_FILE, empty when the target is this machine's own architecture)
+# and target_runner (how to start its programs here: empty on its own architecture, else its
+# emulator, qemu with the target's libraries).
+# Fails for a name the table lacks, and for a target of another architecture with no toolchain.
+use_target() {
+  local row field toolchain emulator
+  row=$(target_rows | awk -v name="$1" '$1 == name')
+  [ -n "$row" ] || fail "no target is named $1"
+  read -r target_name target_triplet target_arch toolchain _ emulator target_file target_canary \
+    target_syslib _ <<<"$row"
+  for field in target_triplet target_arch toolchain emulator target_file target_canary target_syslib; do
+    [ "${!field}" != - ] || printf -v "$field" ''
+  done
+  target_cmake=() target_runner=()
+  [ "$target_arch" != "$(dpkg --print-architecture)" ] || return 0
+  [ -n "$toolchain" ] || fail "no toolchain builds for $target_name on $(dpkg --print-architecture)"
+  target_cmake=("-DCMAKE_TOOLCHAIN_FILE=$toolchain")
+  [ -n "$emulator" ] || return 0
+  target_runner=("$emulator")
+  [[ $emulator != qemu-* ]] || target_runner+=(-L "/usr/$target_triplet" -E "LD_LIBRARY_PATH=/usr/$target_triplet/lib")
+}
+
+# The names of the release's files.
+release_sources() { echo "pelkavorsin-$pelkavorsin_version.tar.gz"; }
+release_archive() { echo "pelkavorsin-$pelkavorsin_version-$1-linux"; }  # NAME: the folder; .tar.gz the file
+release_zip() { echo "pelkavorsin-$pelkavorsin_version-$1"; }             # NAME: the folder; .zip the file
+release_deb() { echo "pelkavorsin_${pelkavorsin_version}_$1.deb"; }      # ARCH
+release_buildinfo() { echo "pelkavorsin-$pelkavorsin_version.buildinfo"; }
+# release_files [--no-sources]: the release's files in the order tools/release.sh makes them and
+# SHA256SUMS lists them (SHA256SUMS aside): the source archive, unless --no-sources; the Linux
+# archives, the Windows zip and the Debian packages, each in the table's order; the .buildinfo.
+release_files() {
+  local name arch
+  [ "${1:-}" = --no-sources ] || release_sources
+  for name in $(targets archive); do echo "$(release_archive "$name").tar.gz"; done
+  for name in $(targets zip); do echo "$(release_zip "$name").zip"; done
+  for arch in $(target_arches deb); do release_deb "$arch"; done
+  release_buildinfo
+}
 
 # The licence's own words, which every release file that carries it must hold.
 pelkavorsin_licence="Permission is hereby granted, free of charge"

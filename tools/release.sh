@@ -4,9 +4,10 @@
 # each, the Windows zip, the amd64 and arm64 Debian packages (tools/build_deb.sh), the record of
 # what built them (pelkavorsin-VERSION.buildinfo, tools/buildinfo.sh), and SHA256SUMS over them.
 # Reproducible: every time stamp is SOURCE_DATE_EPOCH, the date of doc/changelog's last entry
-# unless the caller sets it; the umask, time zone and locale are fixed here, and no build path,
-# user or owner reaches a file; so the same sources give the same bytes, from a git checkout or
-# from the source archive unpacked, whoever builds them.
+# unless the caller sets it; the umask, time zone and locale are fixed (reproducible, in
+# tools/lib.sh), and no build path, user or owner reaches a file; so the same sources give the
+# same bytes, from a git checkout or from the source archive unpacked, whoever builds them. The
+# targets and what is made of each are tools/targets'.
 #   tools/release.sh [--dirty] OUTDIR
 # A tree with uncommitted changes is refused; --dirty makes the release anyway, without the
 # source archive, which could not match the programs. Outside git there is no source archive, and
@@ -19,14 +20,11 @@ if [ "${1:-}" = --dirty ]; then
   shift
 fi
 (($# == 1)) || { echo "usage: tools/release.sh [--dirty] OUTDIR" >&2; exit 2; }
-umask 022
-export TZ=UTC LC_ALL=C.UTF-8
+. "$(dirname "$0")/lib.sh"
+reproducible
 mkdir -p "$1"
 out=$(realpath "$1")
-cd "$(dirname "$0")/.."
-. tools/lib.sh
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(changelog_epoch)}
-export SOURCE_DATE_EPOCH
+cd "$pelkavorsin_top"
 version=$pelkavorsin_version
 
 # From git, the tree is the checkout's: a repository further up (the source archive unpacked inside
@@ -52,14 +50,16 @@ fi
 # The folders this script makes, and only they, are made anew: OUTDIR may lie among them.
 build=build-release
 mkdir -p "$build"
-rm -rf "$build"/{x86_64,aarch64,win64,deb-amd64,deb-arm64} "$build"/pelkavorsin-*-linux
+for name in $(targets archive); do rm -rf "${build:?}/$name" "$build/$(release_archive "$name")"; done
+for name in $(targets zip); do rm -rf "${build:?}/$name"; done
+for arch in $(target_arches deb); do rm -rf "$build/deb-$arch"; done
 echo "release $version, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, into $out"
 
 # The source archive: the committed tree in one folder, gzip with no name or time of its own.
 archives=()
 if [ "$sources" = git ]; then
-  git archive --format=tar --prefix="pelkavorsin-$version/" HEAD | gzip -9n >"$out/pelkavorsin-$version.tar.gz"
-  archives+=("pelkavorsin-$version.tar.gz")
+  git archive --format=tar --prefix="pelkavorsin-$version/" HEAD | gzip -9n >"$out/$(release_sources)"
+  archives+=("$(release_sources)")
 fi
 
 # One archive per Linux target: a folder with the static program (a static PIE with the stack
@@ -67,18 +67,15 @@ fi
 # dpkg-buildflags do), the manual page, the README for its users (doc/README-linux.md, which links
 # nothing outside the folder), the changelog and the licence; entries sorted, owned by root, dated
 # SOURCE_DATE_EPOCH.
-for target in x86_64 aarch64; do
+for target in $(targets archive); do
+  use_target "$target"
   tree=$build/$target
-  toolchain=()
-  [ "$target" = x86_64 ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/$target-linux-gnu.cmake)
-  cmake -S . -B "$tree" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_TESTS=OFF \
+  cmake -S . -B "$tree" -G Ninja "${target_cmake[@]}" -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_TESTS=OFF \
     -DPELKAVORSIN_STATIC=ON >/dev/null
   cmake --build "$tree" --target pelkavorsin >/dev/null
-  name=pelkavorsin-$version-$target-linux
+  name=$(release_archive "$target")
   mkdir -p "$build/$name"
-  strip=strip
-  [ "$target" = x86_64 ] || strip=$target-linux-gnu-strip
-  "$strip" -o "$build/$name/pelkavorsin" "$tree/pelkavorsin"
+  "$target_triplet-strip" -o "$build/$name/pelkavorsin" "$tree/pelkavorsin"
   cp doc/pelkavorsin.1 CHANGELOG.md LICENSE "$build/$name/"
   cp doc/README-linux.md "$build/$name/README.md"
   chmod 755 "$build/$name" "$build/$name/pelkavorsin"
@@ -90,13 +87,16 @@ done
 
 # The Windows zip; the linker dates the .exe's header SOURCE_DATE_EPOCH, and cpack gives the
 # entries the owner root (cmake/zip_owner_root.cmake).
-cmake -S . -B "$build/win64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$build/win64" >/dev/null
-(cd "$build/win64" && cpack -G ZIP >/dev/null)
-cp "$build/win64/pelkavorsin-$version-win64.zip" "$out/"
-archives+=("pelkavorsin-$version-win64.zip")
+for target in $(targets zip); do
+  use_target "$target"
+  cmake -S . -B "$build/$target" -G Ninja "${target_cmake[@]}" >/dev/null
+  cmake --build "$build/$target" >/dev/null
+  (cd "$build/$target" && cpack -G ZIP >/dev/null)
+  cp "$build/$target/$(release_zip "$target").zip" "$out/"
+  archives+=("$(release_zip "$target").zip")
+done
 
-for arch in amd64 arm64; do
+for arch in $(target_arches deb); do
   deb=$(tools/build_deb.sh "$build/deb-$arch" "$arch")
   cp "$deb" "$out/"
   archives+=("$(basename "$deb")")
@@ -104,9 +104,9 @@ done
 
 # The record of the build, which names every file above; SHA256SUMS names it too.
 source_archive=none
-[ "$sources" != git ] || source_archive=pelkavorsin-$version.tar.gz
-tools/buildinfo.sh "$out" "$source_archive" "${archives[@]}" >"$out/pelkavorsin-$version.buildinfo"
-archives+=("pelkavorsin-$version.buildinfo")
+[ "$sources" != git ] || source_archive=$(release_sources)
+tools/buildinfo.sh "$out" "$source_archive" "${archives[@]}" >"$out/$(release_buildinfo)"
+archives+=("$(release_buildinfo)")
 
 (cd "$out" && sha256sum -- "${archives[@]}" >SHA256SUMS)
 cat "$out/SHA256SUMS"
