@@ -28,10 +28,10 @@ for target in $(targets suite); do
   echo "$name: built in $((built - start)) s, tested in $((SECONDS - built)) s"
 done
 
-for arch in $(target_arches deb); do
-  [ "$arch" != "$(dpkg --print-architecture)" ] || continue  # package_check.sh's
-  target=$(target_of_arch "$arch")
+for target in $(targets deb); do
   use_target "$target"
+  arch=$target_arch
+  [ "$arch" != "$(dpkg --print-architecture)" ] || continue  # package_check.sh's
   echo "== the $arch package"
   deb=$(tools/build_deb.sh "build-package-$arch" "$arch")
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/pelkavorsin | file - | grep "$target_file" >/dev/null ||
