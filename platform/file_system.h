@@ -28,7 +28,14 @@ int emptyFile(int fd);
 std::int64_t readSome(int fd, char* buffer, std::size_t size);
 
 // Writes all size bytes, retrying on EINTR and short writes. Returns 0, or the errno of the failure.
+// A pipe or FIFO whose reader has gone fails the write with EPIPE like any other failure: the
+// SIGPIPE that the write raises on POSIX is taken back and ends nothing.
 int writeAll(int fd, const char* data, std::size_t size);
+
+// As writeAll(), for standard output and error, which a pipe whose reader has gone ends as it
+// ends cat: by SIGPIPE on POSIX (with SIGPIPE ignored, the write fails with EPIPE). On Windows the
+// same as writeAll().
+int writeStandardStream(int fd, const char* data, std::size_t size);
 
 // Closes the descriptor. Returns 0, or the errno of the failure (the descriptor is gone either way).
 int closeFile(int fd);

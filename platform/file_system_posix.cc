@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include "platform/file_system.h"
 
@@ -78,7 +80,9 @@ std::int64_t readSome(int fd, char* buffer, std::size_t size) {
   }
 }
 
-int writeAll(int fd, const char* data, std::size_t size) {
+namespace {
+
+int writeUntilDone(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -91,6 +95,35 @@ int writeAll(int fd, const char* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace
+
+int writeAll(int fd, const char* data, std::size_t size) {
+  // A FIFO or pipe whose reader has gone must fail the write, not end the program: SIGPIPE is held
+  // back while writing, and the one this write raised is taken back before it is let through
+  // again. Its disposition is left alone, so an ignored SIGPIPE stays ignored, and the key wait's
+  // handlers are never touched.
+  sigset_t pipeSignal, before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  if (::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before) != 0) return writeUntilDone(fd, data, size);
+  // One held back before this call (a caller that blocks SIGPIPE itself) is not this write's to take.
+  bool pendingBefore = false;
+  if (sigismember(&before, SIGPIPE) == 1) {
+    sigset_t pending;
+    pendingBefore = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  const int error = writeUntilDone(fd, data, size);
+  if (error == EPIPE && !pendingBefore) {
+    const struct timespec now = {0, 0};
+    while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
+int writeStandardStream(int fd, const char* data, std::size_t size) { return writeUntilDone(fd, data, size); }
 
 int closeFile(int fd) {
   // On Linux the descriptor is released even when close() reports EINTR; never retry.

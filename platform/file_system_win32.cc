@@ -127,6 +127,9 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
+// A broken pipe fails _write with EPIPE here; Windows has no signal for it.
+int writeStandardStream(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }
+
 int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
 std::size_t nameLength(std::string_view name) { return utf16Length(name); }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -68,6 +69,66 @@ TEST(PlatformTest, OpenStandardStreamsAreKept) {
   sys::prepareStandardStreams();
   EXPECT_EQ(::fcntl(1, F_GETFL), before);
   EXPECT_EQ(::write(1, "", 0), 0);
+}
+
+// Runs body in a child process and returns the code it ends with (each bit a finding), or -1 when
+// the child did not end normally (a signal ended it).
+template <class Body>
+int inChild(Body body) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Show that a file write into a pipe without a reader fails with EPIPE and ends nothing, with
+// SIGPIPE at its default: the signal it raised is gone, none is left blocked, and the disposition is
+// untouched; and that a SIGPIPE held back by the caller before the write is not taken.
+TEST(PlatformTest, AFileWriteIntoAPipeWithoutAReaderFails) {
+  const int code = inChild([] {
+    int found = 0;
+    ::signal(SIGPIPE, SIG_DFL);
+    int noReader[2];
+    if (::pipe(noReader) != 0) return 64;
+    ::close(noReader[0]);
+    if (sys::writeAll(noReader[1], "x", 1) != EPIPE) found |= 1;
+    sigset_t now;
+    if (::pthread_sigmask(SIG_SETMASK, nullptr, &now) != 0 || sigismember(&now, SIGPIPE) == 1) found |= 2;
+    if (::signal(SIGPIPE, SIG_DFL) != SIG_DFL) found |= 4;
+    // The caller's own: held back and pending before the write, still pending after it.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    ::raise(SIGPIPE);
+    if (sys::writeAll(noReader[1], "x", 1) != EPIPE) found |= 8;
+    sigset_t pending;
+    if (::sigpending(&pending) != 0 || sigismember(&pending, SIGPIPE) != 1) found |= 16;
+    const struct timespec none = {0, 0};
+    ::sigtimedwait(&pipeSignal, nullptr, &none);
+    return found;
+  });
+  EXPECT_EQ(code, 0) << "-1: SIGPIPE ended the child; 1: not EPIPE; 2: left blocked; 4: disposition changed; 8: "
+                        "not EPIPE with SIGPIPE blocked; 16: the caller's pending SIGPIPE was taken";
+}
+
+// Show that standard output's writes keep the system's rule: a pipe without a reader ends the
+// process by SIGPIPE, as it ends cat.
+TEST(PlatformTest, AStandardStreamWriteIntoAPipeWithoutAReaderRaisesSigpipe) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    int noReader[2];
+    if (::pipe(noReader) != 0) ::_exit(64);
+    ::close(noReader[0]);
+    sys::writeStandardStream(noReader[1], "x", 1);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
 
 }  // namespace

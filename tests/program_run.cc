@@ -80,7 +80,8 @@ void runCases(const std::vector<RunCase>& cases) {
     auto run = runPelkavorsin(dir.path(), args, optionsFor(c, dir, aside));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.status, c.signal == 0 ? c.status : -1);
+    EXPECT_EQ(run.signal, c.signal);
     EXPECT_EQ(readFile(dir / "in.txt"), c.input) << "the input must never change";
     checkOutputFile(c, readFileIn(dir, c.output));
     if (c.errors) {

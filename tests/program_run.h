@@ -33,6 +33,7 @@ struct RunCase {
   std::string out = {};                    // all of standard output
   std::optional<std::string> file = {};    // the output file after the run; nothing: it must not exist
   int status = 0;
+  int signal = 0;  // the signal that ends the run instead of a status (its status is then -1)
   std::function<void(const TempDir&)> setup = nullptr;  // more of the folder, made last
   bool posixOnly = false;                               // skipped when testing the Windows build
 

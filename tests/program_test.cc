@@ -180,8 +180,60 @@ TEST(ProgramTest, ReportsALostStandardOutput) {
        .given = {.stdoutTo = OutputTo::kDevFull}, .status = 1, .errors = lost},
       {.name = "dialogue without input keeps 1", .input = kTenLines,
        .given = {.stdinClosed = true, .stdoutTo = OutputTo::kClosed}, .status = 1, .posixOnly = true, .errors = lost},
+      {.name = "pipe without a reader, SIGPIPE ignored", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kBrokenPipe, .pipeSignalIgnored = true}, .file = lines(3, 5), .status = 5,
+       .errors = lost},
   });
   // clang-format on
+}
+
+// Show that a standard output whose reader has gone ends the program by SIGPIPE, as it ends cat,
+// once the copy is complete (the messages wait for the end of the run); /dev/stdout named as the
+// output on that pipe fails the copy's first write, and the message of that failure then meets the
+// same pipe. With SIGPIPE ignored, the write failure and the lost messages are both reported.
+// Windows has no SIGPIPE (a broken pipe fails the write: the ignored row above) and no /dev/stdout.
+TEST(ProgramTest, AStandardOutputWithoutAReaderEndsBySigpipe) {
+  using testing::OutputTo;
+  // clang-format off
+  runCases({
+      {.name = "the copy complete", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kBrokenPipe}, .file = lines(3, 5), .signal = SIGPIPE, .posixOnly = true},
+      {.name = "/dev/stdout as the output", .args = {"in.txt", "/dev/stdout", "3", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kBrokenPipe}, .signal = SIGPIPE, .posixOnly = true},
+      {.name = "/dev/stdout as the output, SIGPIPE ignored", .args = {"in.txt", "/dev/stdout", "3", "5"},
+       .input = kTenLines, .given = {.stdoutTo = OutputTo::kBrokenPipe, .pipeSignalIgnored = true}, .status = 4,
+       .posixOnly = true, .errors = expected::kStandardOutputFailed},
+  });
+  // clang-format on
+}
+
+// Show that a FIFO as the output whose reader leaves part-way fails the copy like a full disk: the
+// write-failed message after the others on standard output, and status 4, not death by SIGPIPE.
+// The copy writes more than a pipe holds (64 KiB), so the reader is gone before it is done.
+TEST(ProgramTest, AFifoOutputWhoseReaderLeavesFailsTheCopy) {
+  if (testing::testingWindowsBuild()) GTEST_SKIP() << "needs a FIFO";
+  std::string big;
+  for (int i = 1; i <= 300000; ++i) big += std::to_string(i) + "\n";
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+    TempDir dir;
+    writeFile(dir / "in.txt", big);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::thread reader([&] {
+      const int fd = ::open((dir / "fifo").c_str(), O_RDONLY);
+      char first[10];
+      EXPECT_GT(::read(fd, first, sizeof first), 0);
+      ::close(fd);
+    });
+    testing::RunOptions options;
+    options.given.pipeSignalIgnored = ignored;
+    auto run = runPelkavorsin(dir.path(), {"in.txt", "fifo", "1", "300000"}, options);
+    reader.join();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, kBanner + created("fifo") + expected::writeFailed("fifo"));
+  }
 }
 
 // Show that an output file that standard output already writes (>, >>, a second name of it,

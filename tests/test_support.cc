@@ -108,6 +108,12 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
     if (options.given.stdoutTo == OutputTo::kDevFull) ::dup2(::open("/dev/full", O_WRONLY), 1);
+    if (options.given.stdoutTo == OutputTo::kBrokenPipe) {
+      int noReader[2];
+      if (::pipe(noReader) != 0) ::_exit(125);
+      ::close(noReader[0]);
+      ::dup2(noReader[1], 1);
+    }
     if (options.given.stdoutTo == OutputTo::kFile || options.given.stdoutTo == OutputTo::kFileAppend) {
       const int mode = options.given.stdoutTo == OutputTo::kFile ? O_TRUNC : O_APPEND;
       ::dup2(::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | mode, 0600), 1);
@@ -118,6 +124,7 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
     ::closefrom(options.passedFd >= 0 ? 4 : 3);
     if (options.given.stdinClosed) ::close(0);
     if (options.given.stdoutTo == OutputTo::kClosed) ::close(1);
+    ::signal(SIGPIPE, options.given.pipeSignalIgnored ? SIG_IGN : SIG_DFL);
     for (auto& e : env) ::putenv(e.data());
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execv(line.argv[0], line.argv.data());

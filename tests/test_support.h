@@ -76,6 +76,7 @@ enum class OutputTo {
   kClosed,      // descriptor 1 closed at start
   kFile,        // RunOptions::stdoutPath, emptied first, as the shell's >
   kFileAppend,  // RunOptions::stdoutPath, appended to, as the shell's >>
+  kBrokenPipe,  // a pipe whose read end is closed before the start: every write meets no reader
 };
 
 // What a run is given besides its arguments: its standard input and output, and its
@@ -85,6 +86,7 @@ struct RunGiven {
   bool stdinClosed = false;             // descriptor 0 closed at start instead
   OutputTo stdoutTo = OutputTo::kPipe;  // kFile and kFileAppend: RunOptions::stdoutPath
   std::vector<std::string> env = {};    // NAME=value entries added to the environment
+  bool pipeSignalIgnored = false;       // SIGPIPE ignored at start, as under nohup; else its default
 };
 
 struct RunOptions {
