@@ -18,7 +18,8 @@ struct CopyRequest {
 // The process's exit status: each ending's (app/run_end.cc gives them), and one for lost messages.
 enum ExitStatus : int {
   kExitCopied = 0,         // the result message was written
-  kExitRefused = 1,        // same name or file, name too long, bad number, input ended early
+  kExitRefused = 1,        // same name or file, input is standard output's file, name too long, bad
+                           // number, input ended early
   kExitInputNotFound = 2,  // the input could not be opened
   kExitOutputNotCreated = 3,
   kExitCopyFailed = 4,          // a read or write failed during the copy

@@ -21,6 +21,13 @@ bool writesFileOf(const TextWriter& output, const TextReader& input) {
   return output.fd() >= 0 && input.fd() >= 0 && sys::sameOpenFile(output.fd(), input.fd());
 }
 
+// True when console (standard output) writes the regular file that input reads (>> in.txt),
+// compared by what is open. Doubt answers false, as for shareFile(); a pipe or terminal is never
+// read back.
+bool readsFileOf(const TextReader& input, const TextWriter& console) {
+  return input.fd() >= 0 && console.fd() >= 0 && sys::sameRegularFile(input.fd(), console.fd());
+}
+
 // True when the two streams write one regular file (compared by what is open, as for standard
 // output redirected into the output file). Doubt answers false: a stream that cannot be examined
 // writes into no file.
@@ -69,6 +76,14 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
     // A name the file system refuses as too long (one of its parts is) is refused as too long,
     // not as missing.
     return endRun(error == ENAMETOOLONG ? Ending::kNameTooLong : Ending::kInputNotFound, request, console);
+  }
+  // Standard output into the input (>> in.txt): the messages would become part of what is read,
+  // and be copied whenever more than a block of them is written before the copy reads its end.
+  // Refused before the output is opened, so that nothing is created or emptied and nothing read.
+  if (readsFileOf(input, console)) {
+    const int status = endRun(Ending::kInputIsStandardOutput, request, console);
+    input.close();
+    return status;
   }
   TextWriter output;
   if (const auto refusal = prepareOutput(output, request.outputfile, input, console, errors)) {

@@ -22,6 +22,8 @@ inline constexpr std::string_view kNameTooLong =
     "\nDateiname zu lang (hoechstens %s Zeichen, je Namensteil 255).\nProgrammabbruch!\n\a\a";
 
 inline constexpr std::string_view kInputNotFound = "\nInputfile '%s' nicht gefunden.\nProgrammabbruch!\n\a\a\a";
+inline constexpr std::string_view kInputIsStandardOutput =
+    "\nInputfile '%s' ist zugleich die Standardausgabe.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kOutputNotCreated = "\nOutputfile '%s' nicht angelegt.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kOutputIsStandardOutput =
     "\nOutputfile '%s' ist zugleich die Standardausgabe.\nProgrammabbruch!\n\a\a";

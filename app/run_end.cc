@@ -30,6 +30,7 @@ constexpr EndingRow kEndings[] = {
     {Ending::kInputEnded,             msg::kInputEnded,              Fill::kNothing,    kExitRefused,          false},
     {Ending::kSameFile,               msg::kSameName,                Fill::kNothing,    kExitRefused,          true},
     {Ending::kInputNotFound,          msg::kInputNotFound,           Fill::kInputName,  kExitInputNotFound,    false},
+    {Ending::kInputIsStandardOutput,  msg::kInputIsStandardOutput,   Fill::kInputName,  kExitRefused,          false},
     {Ending::kOutputNotCreated,       msg::kOutputNotCreated,        Fill::kOutputName, kExitOutputNotCreated, false},
     {Ending::kOutputIsStandardOutput, msg::kOutputIsStandardOutput,  Fill::kOutputName, kExitOutputNotCreated, false},
     {Ending::kReadFailed,             msg::kReadFailed,              Fill::kInputName,  kExitCopyFailed,       false},

@@ -14,6 +14,7 @@ enum class Ending {
   kInputEnded,              // standard input ended before the dialogue's four answers
   kSameFile,                // the two names are one, or lead to one file
   kInputNotFound,           // the input could not be opened
+  kInputIsStandardOutput,   // the input is the file that standard output writes
   kOutputNotCreated,        // the output could not be created or emptied
   kOutputIsStandardOutput,  // the output is the file that standard output writes
   kReadFailed,              // a read of the input failed during the copy

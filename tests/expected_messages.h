@@ -42,6 +42,9 @@ inline std::string notFound(std::string_view name) {
 inline std::string notCreated(std::string_view name) {
   return named("\r\nOutputfile '%s' nicht angelegt.\r\nProgrammabbruch!\r\n\a\a", name);
 }
+inline std::string inputIsStandardOutput(std::string_view name) {
+  return named("\r\nInputfile '%s' ist zugleich die Standardausgabe.\r\nProgrammabbruch!\r\n\a\a", name);
+}
 inline std::string isStandardOutput(std::string_view name) {
   return named("\r\nOutputfile '%s' ist zugleich die Standardausgabe.\r\nProgrammabbruch!\r\n\a\a", name);
 }

@@ -39,7 +39,7 @@ TEST(ManualPageTest, ShowsEveryMessageVerbatim) {
       msg::kBanner,      msg::kSameName,       msg::kBadNumber,     msg::kInputEnded,
       msg::kInputNotFound,  msg::kOutputNotCreated, msg::kOutputCreated,
       msg::kResult,      msg::kReadFailed,     msg::kWriteFailed,    msg::kStandardOutputFailed,
-      msg::kOutputIsStandardOutput,
+      msg::kOutputIsStandardOutput, msg::kInputIsStandardOutput,
   };
   // clang-format on
   for (auto message : messages) {

@@ -37,7 +37,9 @@ RunOptions optionsFor(const RunCase& c, const TempDir& dir, const TempDir& aside
   RunOptions options;
   options.given = c.given;
   const OutputTo to = c.given.stdoutTo;
-  if (to == OutputTo::kFile || to == OutputTo::kFileAppend) options.stdoutPath = dir / c.output;
+  if (to == OutputTo::kFile || to == OutputTo::kFileAppend) {
+    options.stdoutPath = dir / (c.stdoutFile.empty() ? c.output : c.stdoutFile);
+  }
   if (c.errors) options.stderrPath = aside / "stderr";
   if (c.stderrIntoOutput) options.stderrPath = dir / c.output;
   if (c.faultShim) {
@@ -82,7 +84,7 @@ void runCases(const std::vector<RunCase>& cases) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.status, c.signal == 0 ? c.status : -1);
     EXPECT_EQ(run.signal, c.signal);
-    EXPECT_EQ(readFile(dir / "in.txt"), c.input) << "the input must never change";
+    EXPECT_EQ(readFile(dir / "in.txt"), c.inputAfter.value_or(c.input)) << "the input must never change";
     checkOutputFile(c, readFileIn(dir, c.output));
     if (c.errors) {
       EXPECT_EQ(readFile(aside / "stderr"), *c.errors);

@@ -27,7 +27,7 @@ inline constexpr std::string_view kFolder = "<folder>";
 struct RunCase {
   const char* name = "";
   std::vector<std::string> args = {};
-  std::string input = {};                  // in.txt in the run's folder
+  std::string input = {};                  // in.txt in the run's folder (unchanged by the run, or inputAfter)
   std::optional<std::string> before = {};  // the output file before the run, if there is one
   RunGiven given = {};                     // standard input and output, and the environment
   std::string out = {};                    // all of standard output
@@ -44,6 +44,8 @@ struct RunCase {
 
   // What else the run must leave behind.
   std::string output = "out.txt";  // the output file, relative to the folder
+  std::string stdoutFile = {};     // the file given.stdoutTo kFile and kFileAppend write; empty: output
+  std::optional<std::string> inputAfter = {};  // in.txt after the run; nothing: as before it
   Holds holds = Holds::kExactly;
   std::optional<std::string> errors = {};            // standard error, compared when given
   std::optional<std::set<std::string>> folder = {};  // the names in the folder, compared when given

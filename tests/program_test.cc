@@ -392,6 +392,32 @@ TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
   runCases(cases);
 }
 
+// Show that standard output into the input file (>>, >) is refused with status 1 before the
+// output is opened: the input keeps its bytes, followed by the messages, which would otherwise be
+// read back into the copy once they fill a block (a long output name); the output is neither
+// created nor emptied.
+TEST(ProgramTest, RefusesStandardOutputIntoTheInput) {
+  using testing::OutputTo;
+  const std::string text = "eins\nzwei\ndrei\n";
+  const std::string longFolders = std::string(250, 'a') + "/" + std::string(250, 'b');
+  const std::string refused = kBanner + expected::inputIsStandardOutput("in.txt");
+  // clang-format off
+  runCases({
+      {.name = ">> in.txt", .args = {"in.txt", "out.txt", "1", "100"}, .input = text,
+       .given = {.stdoutTo = OutputTo::kFileAppend}, .status = 1, .stdoutFile = "in.txt", .inputAfter = text + refused},
+      {.name = ">> in.txt, a long output name", .args = {"in.txt", longFolders + "/out.txt", "1", "100"},
+       .input = text, .given = {.stdoutTo = OutputTo::kFileAppend}, .status = 1,
+       .setup = [&](const TempDir& dir) { makeFolders(dir, longFolders + "/"); },
+       .output = longFolders + "/out.txt", .stdoutFile = "in.txt", .inputAfter = text + refused},
+      {.name = ">> in.txt, an output that keeps its bytes", .args = {"in.txt", "out.txt", "1", "100"}, .input = text,
+       .before = "old\r\n", .given = {.stdoutTo = OutputTo::kFileAppend}, .file = "old\r\n", .status = 1,
+       .stdoutFile = "in.txt", .inputAfter = text + refused},
+      {.name = "> in.txt", .args = {"in.txt", "out.txt", "1", "100"}, .input = text,
+       .given = {.stdoutTo = OutputTo::kFile}, .status = 1, .stdoutFile = "in.txt", .inputAfter = refused},
+  });
+  // clang-format on
+}
+
 // Show the dialogue through piped standard input: answers split or joined across lines, CR LF,
 // empty lines, and each way an answer can fail.
 TEST(ProgramTest, Dialogue) {
