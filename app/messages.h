@@ -2,6 +2,7 @@
 // Line feeds leave the console as CR LF; \a is the bell.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,9 @@ inline constexpr std::string_view kPromptLast = "Rausschreiben bis Zeile : ";
 inline constexpr std::string_view kSameName = "\n\aInputfile = Outputfile !Programmabbruch\a\a\n";
 inline constexpr std::string_view kBadNumber = "\nUngueltige Zeilennummer.\nProgrammabbruch!\n\a\a";
 inline constexpr std::string_view kInputEnded = "\nEingabe vorzeitig beendet.\nProgrammabbruch!\n\a\a";
-// "%s": the longest name the system takes, sys::kMaxNameLength.
+// "%s": the longest name the system takes and its unit, nameLimit().
 inline constexpr std::string_view kNameTooLong =
-    "\nDateiname zu lang (hoechstens %s Zeichen, je Namensteil 255).\nProgrammabbruch!\n\a\a";
+    "\nDateiname zu lang (hoechstens %s, je Namensteil 255).\nProgrammabbruch!\n\a\a";
 
 inline constexpr std::string_view kInputNotFound = "\nInputfile '%s' nicht gefunden.\nProgrammabbruch!\n\a\a\a";
 inline constexpr std::string_view kInputIsStandardOutput =
@@ -43,6 +44,11 @@ inline std::string withName(std::string_view message, std::string_view name) {
   text += name;
   text += message.substr(at + 2);
   return text;
+}
+
+// What fills kNameTooLong's "%s": the limit and its unit, as "4095 Byte".
+inline std::string nameLimit(std::size_t length, std::string_view unit) {
+  return std::to_string(length) + " " + std::string(unit);
 }
 
 }  // namespace pelkavorsin::msg

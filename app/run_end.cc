@@ -62,7 +62,7 @@ int endRun(Ending ending, const CopyRequest& request, TextWriter& console) {
       console.writeText(msg::withName(row.message, request.outputfile));
       break;
     case Fill::kNameLimit:
-      console.writeText(msg::withName(row.message, std::to_string(sys::kMaxNameLength)));
+      console.writeText(msg::withName(row.message, msg::nameLimit(sys::kMaxNameLength, sys::kNameLengthUnit)));
       break;
   }
   if (row.waitsForKey) {

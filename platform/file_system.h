@@ -51,6 +51,10 @@ std::size_t nameLength(std::string_view name);
 // be too long for the file system, by one of its parts: opening it then fails with ENAMETOOLONG.
 extern const std::size_t kMaxNameLength;
 
+// The unit of kMaxNameLength, as the name-too-long message says it: "Byte" on POSIX, "Zeichen"
+// (UTF-16 code units) on Windows.
+extern const std::string_view kNameLengthUnit;
+
 // True when a part of name is longer than the file system takes, decided before anything is
 // opened: on Windows a part over 255 UTF-16 units (kMaxNamePart), which Windows would report as
 // an invalid name; never on POSIX, where opening reports such a part as ENAMETOOLONG.

@@ -134,6 +134,7 @@ int closeFile(int fd) {
 std::size_t nameLength(std::string_view name) { return name.size(); }
 
 const std::size_t kMaxNameLength = PATH_MAX - 1;
+const std::string_view kNameLengthUnit = "Byte";
 
 // The kernel's ENAMETOOLONG is the truth here: the longest part depends on the file system.
 bool hasPartTooLong(std::string_view) { return false; }

@@ -135,6 +135,7 @@ int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 std::size_t nameLength(std::string_view name) { return utf16Length(name); }
 
 const std::size_t kMaxNameLength = 32000;
+const std::string_view kNameLengthUnit = "Zeichen";
 
 bool hasPartTooLong(std::string_view name) { return longestNamePart(name) > kMaxNamePart; }
 

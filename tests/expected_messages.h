@@ -31,10 +31,9 @@ inline std::string named(std::string_view text, std::string_view name) {
   return joined;
 }
 
-// The refusal of a name longer than limit, the longest the system takes.
-inline std::string tooLong(std::size_t limit) {
-  return named("\r\nDateiname zu lang (hoechstens %s Zeichen, je Namensteil 255).\r\nProgrammabbruch!\r\n\a\a",
-               std::to_string(limit));
+// The refusal of a name longer than the system takes: limit, as "4095 Byte".
+inline std::string tooLong(std::string_view limit) {
+  return named("\r\nDateiname zu lang (hoechstens %s, je Namensteil 255).\r\nProgrammabbruch!\r\n\a\a", limit);
 }
 inline std::string notFound(std::string_view name) {
   return named("\r\nInputfile '%s' nicht gefunden.\r\nProgrammabbruch!\r\n\a\a\a", name);

@@ -46,7 +46,8 @@ TEST(ManualPageTest, ShowsEveryMessageVerbatim) {
     EXPECT_NE(page->find(inManPageNotation(message)), std::string::npos) << inManPageNotation(message);
   }
   // With the limit of this platform in it.
-  const std::string tooLong = msg::withName(msg::kNameTooLong, std::to_string(sys::kMaxNameLength));
+  const std::string tooLong =
+      msg::withName(msg::kNameTooLong, msg::nameLimit(sys::kMaxNameLength, sys::kNameLengthUnit));
   EXPECT_NE(page->find(inManPageNotation(tooLong)), std::string::npos) << inManPageNotation(tooLong);
   for (auto prompt : {msg::kPromptInput, msg::kPromptOutput, msg::kPromptFirst, msg::kPromptLast}) {
     EXPECT_NE(page->find(prompt), std::string::npos) << prompt;

@@ -40,7 +40,7 @@ const std::string kCopiedOut = kBanner + copied("out.txt");
 
 // The longest name of the platform under test: bytes on POSIX, UTF-16 units on Windows.
 const std::size_t kNameLimit = testing::testingWindowsBuild() ? 32000 : 4095;
-const std::string kTooLong = expected::tooLong(kNameLimit);
+const std::string kTooLong = expected::tooLong(testing::testingWindowsBuild() ? "32000 Zeichen" : "4095 Byte");
 
 std::string lines(int from, int to) {
   std::string text;
