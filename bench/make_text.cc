@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
   }
   const std::string kind = argv[1];
   const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
+  // Three lines need a line feed each.
+  if (kind == "long" && size < 3) {
+    std::fprintf(stderr, "make_text: long needs 3 bytes or more, for its three line feeds\n");
+    return 2;
+  }
   std::FILE* out = std::fopen(argv[3], "wb");
   if (out == nullptr) return 1;
   std::vector<char> line;
