@@ -20,7 +20,7 @@ echo "== install, run, read, remove"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}')
 dpkg -i "$deb" >/dev/null
 [ "$(command -v pelkavorsin)" = /usr/bin/pelkavorsin ] || fail "pelkavorsin is not /usr/bin/pelkavorsin"
-smoke_run /usr/bin/pelkavorsin
+smoke_run -- /usr/bin/pelkavorsin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ "$(man -w pelkavorsin)" = /usr/share/man/man1/pelkavorsin.1.gz ] || fail "man -w does not find the page"

@@ -230,7 +230,7 @@ check_archives() {
     echo "$name: static PIE, BIND_NOW, GNU_RELRO, $canaries canary loads in the project's objects"
     file "$program" | grep -F "$target_file" >/dev/null || fail "$name/pelkavorsin is no $target_file program"
     grep "$pelkavorsin_licence" "$work/unpacked/$name/LICENSE" >/dev/null || fail "$name holds no licence"
-    smoke_run "$program" "${target_runner[@]}"
+    smoke_run "${target_runner[@]}" -- "$program"
   done
 }
 

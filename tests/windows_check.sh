@@ -55,7 +55,7 @@ done
 grep -q "$pelkavorsin_licence" "$folder/LICENSE.txt" || fail "LICENSE.txt holds no MIT licence"
 grep -qE "copy +a +range +of +lines" "$folder/pelkavorsin.txt" || fail "pelkavorsin.txt holds no manual"
 grep -q "PowerShell" "$folder/README.txt" || fail "README.txt is not the Windows users' text"
-smoke_run "$folder/pelkavorsin.exe" "$wine"
+smoke_run "$wine" -- "$folder/pelkavorsin.exe"
 
 ctest --test-dir "$build" --output-on-failure
 # A Polish format locale beside the system's, for the piped legacy names.

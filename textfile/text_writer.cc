@@ -65,9 +65,8 @@ void TextWriter::attach(int fd, Buffering buffering, WriteFunction write) {
 void TextWriter::put(const char* data, std::size_t size) {
   if (writeError_ != 0 || fd_ < 0) return;
   if (size > 0 && leadSize_ > 0) {
-    const std::size_t lead = leadSize_;
-    leadSize_ = 0;
-    put(lead_, lead);
+    placeLead();
+    if (used_ >= capacity_ && !flush()) return;
   }
   // A piece of half the buffer or more goes to the file as it is, after what the buffer holds:
   // copying it first only costs time (a block of a CR LF file one byte shorter than the buffer
@@ -151,13 +150,17 @@ std::span<char> TextWriter::reserve() {
 void TextWriter::commit(std::size_t size) {
   assert(reserved_);
   reserved_ = false;
-  if (size > 0 && leadSize_ > 0) {
-    std::memcpy(data_ + used_, lead_, leadSize_);
-    used_ += leadSize_;
-    leadSize_ = 0;
-  }
+  if (size > 0 && leadSize_ > 0) placeLead();
   used_ += size;
   if (used_ >= capacity_) flush();
+}
+
+// The buffer holds at most its capacity between writes, and has room for a second one past it:
+// the lead always fits.
+void TextWriter::placeLead() {
+  std::memcpy(data_ + used_, lead_, leadSize_);
+  used_ += leadSize_;
+  leadSize_ = 0;
 }
 
 void TextWriter::leadWith(std::string_view bytes) {

@@ -101,6 +101,8 @@ class TextWriter {
   static constexpr std::size_t kExpandMinimum = 256;
 
   void put(const char* data, std::size_t size);
+  // Moves the bytes of leadWith() into the buffer, where the next bytes written follow them.
+  void placeLead();
   // writeConverted() where the stream takes conversions: straight into the buffer.
   template <class Text>
   void expandInto(const Text& text, std::string_view chars);

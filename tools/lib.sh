@@ -104,19 +104,24 @@ has_version_line() {
     fail "$1 holds no line 'pelkavorsin $pelkavorsin_version'"
 }
 
-# smoke_run PROGRAM [RUNNER...]: runs PROGRAM on the bundled example, lines 3 to 5 of
-# examples/sample.txt, in a fresh folder, started through RUNNER (qemu, Wine) when one is given,
-# and compares the output file and the messages with what they must be, byte for byte. (A
-# subshell, so that the folder goes on every way out.)
+# smoke_run [RUNNER...] -- PROGRAM [ARG...]: runs PROGRAM on the bundled example, lines 3 to 5 of
+# examples/sample.txt, after its own leading ARGs if any (bench/pelkavorsin_with_kernels' set), in
+# a fresh folder, started through RUNNER (qemu, Wine) when one is given, and compares the output
+# file and the messages with what they must be, byte for byte. (A subshell, so that the folder
+# goes on every way out.)
 smoke_run() (
-  program=$(realpath "$1")
-  shift
+  runner=()
+  while (($#)) && [ "$1" != -- ]; do runner+=("$1"); shift; done
+  (($# >= 2)) || fail "smoke_run: usage: smoke_run [RUNNER...] -- PROGRAM [ARG...]"
+  program=$(realpath "$2")
+  shift 2
   folder=$(mktemp -d)
   trap 'rm -rf "$folder"' EXIT
   cp "$pelkavorsin_top/examples/sample.txt" "$folder/"
   status=0
   # A session of its own: Wine's server, started by the run, must not hold the caller's terminal.
-  (cd "$folder" && setsid -w "$@" "$program" sample.txt auszug.txt 3 5 </dev/null >stdout.bin) || status=$?
+  (cd "$folder" && setsid -w "${runner[@]}" "$program" "$@" sample.txt auszug.txt 3 5 </dev/null >stdout.bin) ||
+    status=$?
   ((status == 0)) || fail "$program failed on the example (status $status)"
   sed -n '3,5p' "$folder/sample.txt" | cmp -s - "$folder/auszug.txt" || fail "$program wrote other bytes"
   printf '%s\r\n' "Schreibt zusammenhaengende Zeilen aus einem File in ein neues." \
@@ -142,5 +147,5 @@ check_deb() (
   grep "$pelkavorsin_licence" "$root/usr/share/doc/pelkavorsin/copyright" >/dev/null || fail "$deb holds no licence"
   "$pelkavorsin_top/tests/hardening_check.sh" "$root/usr/bin/pelkavorsin"
   has_version_line "$root/usr/bin/pelkavorsin"
-  smoke_run "$root/usr/bin/pelkavorsin" "$@"
+  smoke_run "$@" -- "$root/usr/bin/pelkavorsin"
 )
