@@ -4,11 +4,17 @@
 # a copy (bench/scan_floor), and peak memory. Prints figures only:
 # it never fails on a slow machine.
 #
-#   bench/run.sh [--size MIB] [--runs N] [--build DIR] [--kernels NAME] [--data DIR] [--baseline PROGRAM]
+#   bench/run.sh [--size MIB] [--runs N] [--rounds N] [--build DIR] [--kernels NAME] [--data DIR]
+#                [--baseline PROGRAM]
 #
 # --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
 #          Two sparse files of fixed size come on top: lines past the first 4 GiB, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
+# --rounds  time cat, the program and the baseline in N rounds instead (bench/rounds.py): each once
+#          a round, in turn, in an order rotated from round to round, so that a slow spell of the
+#          machine falls on all of them alike; prints each one's minimum and median, the ratio of
+#          minima to cat's and the median of the per-round ratios to cat and to the baseline. The
+#          peers keep their --runs runs, one after another (hyperfine).
 # --build  the CMake build folder (default build; configured if missing, linked as the release's
 #          static PIE)
 # --kernels  measure the program with one kernel set, to see what other processors run: portable
@@ -17,16 +23,19 @@
 #          bench/pelkavorsin_with_kernels NAME, the program's own course with that set.
 # --data   where the generated files are kept between runs (default /tmp/pelkavorsin-bench)
 # --baseline  another pelkavorsin program (an earlier build) timed beside this one in every scenario,
-#          with the ratio of this one's median to its median
+#          with the ratio of this one's median to its median (with --rounds, the median of the
+#          per-round ratios). With --kernels, a baseline that is a bench/pelkavorsin_with_kernels
+#          is held to the same set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size_mib=1024 runs=5 build= kernels= data=/tmp/pelkavorsin-bench baseline=
-usage="usage: bench/run.sh [--size MIB] [--runs N] [--build DIR] [--kernels NAME] [--data DIR] [--baseline PROGRAM]"
+size_mib=1024 runs=5 rounds=0 build= kernels= data=/tmp/pelkavorsin-bench baseline=
+usage="usage: bench/run.sh [--size MIB] [--runs N] [--rounds N] [--build DIR] [--kernels NAME] [--data DIR] [--baseline PROGRAM]"
 while (($#)); do
   case "$1" in
     --size) size_mib=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --kernels) kernels=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
@@ -52,6 +61,9 @@ else
   pel_words=("$(realpath "$build/pelkavorsin")")
 fi
 pel="${pel_words[*]}"
+if [ -n "$baseline" ] && [ -n "$kernels" ] && [ "$(basename "$baseline")" = pelkavorsin_with_kernels ]; then
+  baseline="$baseline $kernels"
+fi
 mkdir -p "$data"
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -80,14 +92,33 @@ pel_run() {
   [ -z "$baseline" ] || cmds+=(-n "$name (baseline)" "$baseline $1")
 }
 
-# bench NAME [hyperfine options --] COMMAND...: one scenario, timed side by side.
+# bench NAME [hyperfine options --] -n NAME COMMAND...: one scenario, timed side by side: with
+# --rounds, cat and the programs in rounds (bench/rounds.py), the others by hyperfine.
 bench() {
   local name=$1; shift
-  local opts=()
-  while [ "$1" != "--" ]; do opts+=("$1"); shift; done
+  local opts=() prepare=()
+  while [ "$1" != "--" ]; do
+    [ "$1" = "--prepare" ] && prepare=(--prepare "$2")
+    opts+=("$1"); shift
+  done
   shift
-  hyperfine --style none --warmup 1 --runs "$runs" "${opts[@]}" --export-json "$results/$name.json" "$@" >/dev/null 2>&1 ||
-    echo "bench: scenario $name did not complete" >&2
+  local in_turn=() apart=()
+  while (($#)); do
+    case "$rounds:$2" in
+      0:*) apart+=("$1" "$2" "$3") ;;
+      *:cat | *:pelkavorsin*) in_turn+=("$2" "$3") ;;
+      *) apart+=("$1" "$2" "$3") ;;
+    esac
+    shift 3
+  done
+  if ((${#in_turn[@]})); then
+    bench/rounds.py "$rounds" "$results/$name.rounds.json" "${prepare[@]}" "${in_turn[@]}" ||
+      echo "bench: scenario $name did not complete its rounds" >&2
+  fi
+  if ((${#apart[@]})); then
+    hyperfine --style none --warmup 1 --runs "$runs" "${opts[@]}" --export-json "$results/$name.json" "${apart[@]}" \
+      >/dev/null 2>&1 || echo "bench: scenario $name did not complete" >&2
+  fi
 }
 
 for kind in crlf lf; do
@@ -169,9 +200,9 @@ n=$(wc -l <"$crlf")
   echo "tail|head long-lines $(rss bash -c "tail -n +2 $long | head -n 1")"
 } >"$results/rss.txt"
 
-python3 - "$results" "$size_mib" "$runs" "$kernels" <<'PY'
-import json, os, sys
-folder, size, runs, kernels = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+python3 - "$results" "$size_mib" "$runs" "$kernels" "$rounds" <<'PY'
+import json, os, statistics, sys
+folder, size, runs, kernels, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 peers = {"sed", "awk", "tail | head", "unix2dos -n", "head -n 10"}
 titles = {
     "S1": "late range (lines N-1000..N-10) to /dev/null",
@@ -181,19 +212,31 @@ titles = {
     "S3-crlf": "lines 1-10, CR LF file",
     "long": "three long lines, copy the middle one",
 }
-print(f"pelkavorsin benchmark: {size} MiB files, median of {runs} runs (after a warm-up), warm page cache")
+if rounds:
+    print(f"pelkavorsin benchmark: {size} MiB files, warm page cache; cat and the programs in {rounds} rounds "
+          f"(each once a round, in turn, after a round not counted), the others median of {runs} runs")
+else:
+    print(f"pelkavorsin benchmark: {size} MiB files, median of {runs} runs (after a warm-up), warm page cache")
 if kernels:
     print(f"pelkavorsin with the kernel set {kernels} (bench/pelkavorsin_with_kernels {kernels})")
+median = statistics.median
 for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf",
              "S2-file", "S3-crlf", "long"]:
-    path = os.path.join(folder, name + ".json")
-    if not os.path.exists(path):
+    apart_path = os.path.join(folder, name + ".json")
+    turn_path = os.path.join(folder, name + ".rounds.json")
+    if not os.path.exists(apart_path) and not os.path.exists(turn_path):
         print(f"\n{name}: not measured")
         continue
-    results = json.load(open(path))["results"]
+    results = json.load(open(apart_path))["results"] if os.path.exists(apart_path) else []
+    turns = json.load(open(turn_path)) if os.path.exists(turn_path) else {"times": {}, "user": {}, "system": {}}
     rows = {r["command"]: r["median"] for r in results}
+    rows.update({cmd: median(ts) for cmd, ts in turns["times"].items()})
     # The whole-file rows also show where the time goes: user space against the kernel (means).
-    split = {r["command"]: (r.get("user"), r.get("system")) for r in results} if name.startswith("S2") else {}
+    split = {}
+    if name.startswith("S2"):
+        split = {r["command"]: (r.get("user"), r.get("system")) for r in results}
+        split.update({cmd: (statistics.mean(turns["user"][cmd]), statistics.mean(turns["system"][cmd]))
+                      for cmd in turns["times"]})
     base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf") else name
     file_kind = name.split("-")[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
     kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE", "utf16lf": "UTF-16LE, LF only"}
@@ -207,9 +250,23 @@ for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-
         peer = f"{t / fastest:.2f}" if fastest else "-"
         times = "".join(f"{v:>10.4f}" if v is not None else f"{'-':>10}" for v in split.get(cmd, ())) if split else ""
         print(f"  {cmd:<34}{t:>10.4f}{ratio('wc -l'):>10}{ratio('cat'):>10}{peer:>13}{times}")
-    for cmd, t in rows.items():
-        if cmd + " (baseline)" in rows:
-            print(f"  {cmd} / baseline: {t / rows[cmd + ' (baseline)']:.3f}")
+    if not turns["times"]:
+        for cmd, t in rows.items():
+            if cmd + " (baseline)" in rows:
+                print(f"  {cmd} / baseline: {t / rows[cmd + ' (baseline)']:.3f}")
+        continue
+    # In rounds: the ratio of minima, and the median of the ratios within each round, to cat's
+    # and to the baseline's time in the same round.
+    times = turns["times"]
+    def in_round(cmd, ref):
+        return f"{median(a / b for a, b in zip(times[cmd], times[ref])):.3f}" if ref in times else "-"
+    print(f"  in {turns['rounds']} rounds:")
+    print(f"  {'command':<34}{'min s':>10}{'median s':>10}{'min / cat':>11}{'per round / cat':>17}"
+          f"{'per round / baseline':>22}")
+    for cmd, ts in times.items():
+        low = f"{min(ts) / min(times['cat']):.3f}" if "cat" in times else "-"
+        print(f"  {cmd:<34}{min(ts):>10.4f}{median(ts):>10.4f}{low:>11}{in_round(cmd, 'cat'):>17}"
+              f"{in_round(cmd, cmd + ' (baseline)'):>22}")
 print("\nfloor of the whole LF file copy (bench/scan_floor)")
 print(open(os.path.join(folder, "floor.txt")).read().rstrip())
 print("\nfloor of the whole UTF-16LE LF file copy (bench/scan_floor)")
