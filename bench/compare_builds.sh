@@ -23,7 +23,11 @@ while (($#)); do
 done
 cd "$(dirname "$0")/.."
 for program in "$old" "$new"; do [ -x "$program" ] || { echo "compare: $program is no program" >&2; exit 2; }; done
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ -f "$build/build.ninja" ]; then
+  cmake -B "$build" -DPELKAVORSIN_BENCH=ON >/dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_BENCH=ON >/dev/null
+fi
 cmake --build "$build" --target make_text >/dev/null
 
 work=$(mktemp -d)

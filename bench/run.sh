@@ -48,8 +48,13 @@ for tool in hyperfine unix2dos python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: hyperfine dos2unix python3 time)" >&2; exit 2; }
 done
 
-# The release's linking, a static PIE, unless the build folder given says otherwise.
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON >/dev/null
+# The release's linking, a static PIE, unless the build folder given says otherwise; its benchmark
+# programs turned on.
+if [ -f "$build/build.ninja" ]; then
+  cmake -B "$build" -DPELKAVORSIN_BENCH=ON >/dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELKAVORSIN_STATIC=ON -DPELKAVORSIN_BENCH=ON >/dev/null
+fi
 cmake --build "$build" --target pelkavorsin pelkavorsin_with_kernels make_text scan_floor >/dev/null
 # The program, or the program with the set asked for (refused, status 2, where this processor
 # cannot run it): as words, and as the start of a command line for hyperfine.

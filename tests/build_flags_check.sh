@@ -23,7 +23,7 @@ build() {
   echo "== $name: CXX='${CXX:-}' CXXFLAGS='$cxxflags' LDFLAGS='$ldflags'"
   rm -rf "${root:?}/$name"
   CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S . -B "$root/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPELKAVORSIN_TESTS=OFF "$@" >/dev/null
+    -DPELKAVORSIN_TESTS=OFF -DPELKAVORSIN_BENCH=ON "$@" >/dev/null
   cmake --build "$root/$name" --target pelkavorsin pelkavorsin_with_kernels >/dev/null || fail "$name does not build"
 }
 

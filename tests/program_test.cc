@@ -90,6 +90,8 @@ TEST(ProgramTest, CopiesTheLineRange) {
        .out = kCopiedOut, .file = lines(10, 10)},
       {.name = "+INF", .args = {"in.txt", "out.txt", "-INF", "+INF"}, .input = kTenLines, .out = kCopiedOut,
        .file = kTenLines},
+      {.name = "standard input named /dev/stdin", .args = {"/dev/stdin", "out.txt", "2", "3"},
+       .given = {.stdinBytes = "a\nb\nc\nd\n"}, .out = kCopiedOut, .file = "b\r\nc\r\n", .posixOnly = true},
       // On Windows both names designate one file, which is refused.
       {.name = "names differing in case", .args = {"in.txt", "IN.TXT", "1", "1"}, .input = "a\n",
        .out = kBanner + copied("IN.TXT"), .posixOnly = true},
@@ -114,6 +116,8 @@ TEST(ProgramTest, ReportsOpenAndCreateFailures) {
        .out = kBanner + expected::notCreated(".."), .status = 3},
       {.name = "empty input name", .args = {"", "out.txt", "1", "5"}, .input = kTenLines,
        .out = kBanner + expected::notFound(""), .status = 2},
+      {.name = "- is a file name, not standard input", .args = {"-", "out.txt", "1", "5"}, .input = kTenLines,
+       .given = {.stdinBytes = kTenLines}, .out = kBanner + expected::notFound("-"), .status = 2},
   });
   // clang-format on
 }
