@@ -90,7 +90,7 @@ void prepareStandardStreams() {
 }
 
 // A terminal takes and gives bytes; names are bytes.
-int writeConsoleText(int fd, const char* data, std::size_t size) { return writeStandardStream(fd, data, size); }
+int writeConsoleText(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }
 std::int64_t readConsoleText(int fd, char* buffer, std::size_t size) { return readSome(fd, buffer, size); }
 std::string nameFromRedirectedInput(std::string word) { return word; }
 

@@ -28,14 +28,17 @@ int emptyFile(int fd);
 std::int64_t readSome(int fd, char* buffer, std::size_t size);
 
 // Writes all size bytes, retrying on EINTR and short writes. Returns 0, or the errno of the failure.
-// A pipe or FIFO whose reader has gone fails the write with EPIPE like any other failure: the
-// SIGPIPE that the write raises on POSIX is taken back and ends nothing.
+// A pipe whose reader has gone ends the program by SIGPIPE on POSIX, as it ends cat (with SIGPIPE
+// ignored, the write fails with EPIPE): the rule for standard output and error.
 int writeAll(int fd, const char* data, std::size_t size);
 
-// As writeAll(), for standard output and error, which a pipe whose reader has gone ends as it
-// ends cat: by SIGPIPE on POSIX (with SIGPIPE ignored, the write fails with EPIPE). On Windows the
-// same as writeAll().
-int writeStandardStream(int fd, const char* data, std::size_t size);
+// As writeAll(), but a pipe or FIFO whose reader has gone fails the write with EPIPE like any
+// other failure: on POSIX the SIGPIPE that the write raises is held back and taken back, and ends
+// nothing. For an output file that isPipe(); it costs two system calls a write more.
+int writeAllToPipe(int fd, const char* data, std::size_t size);
+
+// True when fd is a pipe, FIFO or socket, whose reader can go away while it is written.
+bool isPipe(int fd);
 
 // Closes the descriptor. Returns 0, or the errno of the failure (the descriptor is gone either way).
 int closeFile(int fd);

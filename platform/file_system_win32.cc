@@ -128,7 +128,12 @@ int writeAll(int fd, const char* data, std::size_t size) {
 }
 
 // A broken pipe fails _write with EPIPE here; Windows has no signal for it.
-int writeStandardStream(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }
+int writeAllToPipe(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }
+
+bool isPipe(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+}
 
 int closeFile(int fd) { return _close(fd) == 0 ? 0 : errno; }
 

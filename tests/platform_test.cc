@@ -82,7 +82,7 @@ int inChild(Body body) {
   return WEXITSTATUS(status);
 }
 
-// Show that a file write into a pipe without a reader fails with EPIPE and ends nothing, with
+// Show that a write for a pipe into one without a reader fails with EPIPE and ends nothing, with
 // SIGPIPE at its default: the signal it raised is gone, none is left blocked, and the disposition is
 // untouched; and that a SIGPIPE held back by the caller before the write is not taken.
 TEST(PlatformTest, AFileWriteIntoAPipeWithoutAReaderFails) {
@@ -92,7 +92,7 @@ TEST(PlatformTest, AFileWriteIntoAPipeWithoutAReaderFails) {
     int noReader[2];
     if (::pipe(noReader) != 0) return 64;
     ::close(noReader[0]);
-    if (sys::writeAll(noReader[1], "x", 1) != EPIPE) found |= 1;
+    if (sys::writeAllToPipe(noReader[1], "x", 1) != EPIPE) found |= 1;
     sigset_t now;
     if (::pthread_sigmask(SIG_SETMASK, nullptr, &now) != 0 || sigismember(&now, SIGPIPE) == 1) found |= 2;
     if (::signal(SIGPIPE, SIG_DFL) != SIG_DFL) found |= 4;
@@ -102,7 +102,7 @@ TEST(PlatformTest, AFileWriteIntoAPipeWithoutAReaderFails) {
     sigaddset(&pipeSignal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     ::raise(SIGPIPE);
-    if (sys::writeAll(noReader[1], "x", 1) != EPIPE) found |= 8;
+    if (sys::writeAllToPipe(noReader[1], "x", 1) != EPIPE) found |= 8;
     sigset_t pending;
     if (::sigpending(&pending) != 0 || sigismember(&pending, SIGPIPE) != 1) found |= 16;
     const struct timespec none = {0, 0};
@@ -113,8 +113,8 @@ TEST(PlatformTest, AFileWriteIntoAPipeWithoutAReaderFails) {
                         "not EPIPE with SIGPIPE blocked; 16: the caller's pending SIGPIPE was taken";
 }
 
-// Show that standard output's writes keep the system's rule: a pipe without a reader ends the
-// process by SIGPIPE, as it ends cat.
+// Show that the plain write, standard output's, keeps the system's rule: a pipe without a reader
+// ends the process by SIGPIPE, as it ends cat.
 TEST(PlatformTest, AStandardStreamWriteIntoAPipeWithoutAReaderRaisesSigpipe) {
   pid_t child = ::fork();
   if (child == 0) {
@@ -122,13 +122,29 @@ TEST(PlatformTest, AStandardStreamWriteIntoAPipeWithoutAReaderRaisesSigpipe) {
     int noReader[2];
     if (::pipe(noReader) != 0) ::_exit(64);
     ::close(noReader[0]);
-    sys::writeStandardStream(noReader[1], "x", 1);
+    sys::writeAll(noReader[1], "x", 1);
     ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+}
+
+// Show which descriptors can lose their reader: pipes and FIFOs, not files or devices.
+TEST(PlatformTest, TellsAPipeFromAFile) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_TRUE(sys::isPipe(ends[0]));
+  EXPECT_TRUE(sys::isPipe(ends[1]));
+  ::close(ends[0]);
+  ::close(ends[1]);
+  const int device = sys::openForWriting("/dev/null");
+  const int file = sys::openForReading("/proc/self/exe");
+  EXPECT_FALSE(sys::isPipe(device));
+  EXPECT_FALSE(sys::isPipe(file));
+  ::close(device);
+  ::close(file);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ int TextWriter::open(const std::string& name) {
   close();
   int fd = sys::openForWriting(name);
   if (fd < 0) return -fd;
-  attach(fd, sys::isConsole(fd) ? Buffering::kLine : Buffering::kBlock);
+  // A FIFO or pipe whose reader leaves fails the write, as a full disk does.
+  attach(fd, sys::isConsole(fd) ? Buffering::kLine : Buffering::kBlock,
+         sys::isPipe(fd) ? sys::writeAllToPipe : sys::writeAll);
   ownsFd_ = true;
   return 0;
 }

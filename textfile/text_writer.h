@@ -35,7 +35,8 @@ class TextWriter {
 
   // Opens the file for writing, creating it when it does not exist; an existing file keeps its
   // bytes until truncate(). A terminal is written line by line; every other file, /dev/null
-  // included, in blocks. Returns 0, or the errno of the failure; the stream is then not open.
+  // included, in blocks. A FIFO or pipe whose reader has gone fails a write (EPIPE) as any file
+  // does, without SIGPIPE. Returns 0, or the errno of the failure; the stream is then not open.
   int open(const std::string& name);
 
   // Cuts the open file to length 0, when it is a regular file. Returns 0, or the errno of the
