@@ -43,8 +43,8 @@ struct RunCase {
   bool faultShim = false;         // the dynamically linked program, with the fault shim preloaded
 
   // What else the run must leave behind.
-  std::string output = "out.txt";  // the output file, relative to the folder
-  std::string stdoutFile = {};     // the file given.stdoutTo kFile and kFileAppend write; empty: output
+  std::string output = "out.txt";              // the output file, relative to the folder
+  std::string stdoutFile = {};                 // the file given.stdoutTo kFile and kFileAppend write; empty: output
   std::optional<std::string> inputAfter = {};  // in.txt after the run; nothing: as before it
   Holds holds = Holds::kExactly;
   std::optional<std::string> errors = {};            // standard error, compared when given

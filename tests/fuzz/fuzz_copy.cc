@@ -61,9 +61,9 @@ std::int64_t shortRead(int fd, char* buffer, std::size_t size) {
 }
 
 // How the header's reading byte has the copy read and write: its bits.
-constexpr std::uint8_t kShortReads = 1;     // shortRead(), not whole blocks
-constexpr std::uint8_t kAsTerminal = 2;     // read as a terminal: the output written out before every read
-constexpr std::uint8_t kLineBuffered = 4;   // the output written line by line, as a terminal named as output
+constexpr std::uint8_t kShortReads = 1;    // shortRead(), not whole blocks
+constexpr std::uint8_t kAsTerminal = 2;    // read as a terminal: the output written out before every read
+constexpr std::uint8_t kLineBuffered = 4;  // the output written line by line, as a terminal named as output
 
 }  // namespace
 
