@@ -39,6 +39,10 @@ bool shareFile(const TextWriter& a, const TextWriter& b) {
 // output stream may then be open, and is to be closed.
 std::optional<Ending> prepareOutput(TextWriter& output, const std::string& name, const TextReader& input,
                                     const TextWriter& console, TextWriter& errors) {
+  // Standard output into the input (>> in.txt): the messages would become part of what is read,
+  // and be copied whenever more than a block of them is written before the copy reads its end.
+  // Refused before the output is opened, so that nothing is created or emptied and nothing read.
+  if (readsFileOf(input, console)) return Ending::kInputIsStandardOutput;
   if (const int error = output.open(name); error != 0) {
     // Too long for the file system, as a whole or in one of its parts: refused as too long, not
     // as not creatable.
@@ -76,14 +80,6 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
     // A name the file system refuses as too long (one of its parts is) is refused as too long,
     // not as missing.
     return endRun(error == ENAMETOOLONG ? Ending::kNameTooLong : Ending::kInputNotFound, request, console);
-  }
-  // Standard output into the input (>> in.txt): the messages would become part of what is read,
-  // and be copied whenever more than a block of them is written before the copy reads its end.
-  // Refused before the output is opened, so that nothing is created or emptied and nothing read.
-  if (readsFileOf(input, console)) {
-    const int status = endRun(Ending::kInputIsStandardOutput, request, console);
-    input.close();
-    return status;
   }
   TextWriter output;
   if (const auto refusal = prepareOutput(output, request.outputfile, input, console, errors)) {

@@ -12,20 +12,33 @@
 namespace pelkavorsin {
 namespace {
 
-// Runs body in a child process with the standard descriptors 0, 1 and 2 closed, and returns the
-// code it ends with (each bit a finding), or -1 when the child did not end normally.
+// Runs body in a child process and returns how the child ended, as waitpid() tells it (-1 when
+// it cannot).
+template <class Body>
+int childStatus(Body body) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// Runs body in a child process and returns the code it ends with (each bit a finding), or -1 when
+// the child did not end normally (a signal ended it).
+template <class Body>
+int inChild(Body body) {
+  const int status = childStatus(body);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// inChild() with the standard descriptors 0, 1 and 2 closed.
 template <class Body>
 int inChildWithoutStandardStreams(Body body) {
-  pid_t child = ::fork();
-  if (child == 0) {
+  return inChild([&] {
     ::close(0);
     ::close(1);
     ::close(2);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+    return body();
+  });
 }
 
 // Show that standard descriptors closed at start are taken before any file is opened, and that
@@ -71,17 +84,6 @@ TEST(PlatformTest, OpenStandardStreamsAreKept) {
   EXPECT_EQ(::write(1, "", 0), 0);
 }
 
-// Runs body in a child process and returns the code it ends with (each bit a finding), or -1 when
-// the child did not end normally (a signal ended it).
-template <class Body>
-int inChild(Body body) {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // Show that a write for a pipe into one without a reader fails with EPIPE and ends nothing, with
 // SIGPIPE at its default: the signal it raised is gone, none is left blocked, and the disposition is
 // untouched; and that a SIGPIPE held back by the caller before the write is not taken.
@@ -116,17 +118,15 @@ TEST(PlatformTest, AFileWriteIntoAPipeWithoutAReaderFails) {
 // Show that the plain write, standard output's, keeps the system's rule: a pipe without a reader
 // ends the process by SIGPIPE, as it ends cat.
 TEST(PlatformTest, AStandardStreamWriteIntoAPipeWithoutAReaderRaisesSigpipe) {
-  pid_t child = ::fork();
-  if (child == 0) {
+  const int status = childStatus([] {
     ::signal(SIGPIPE, SIG_DFL);
     int noReader[2];
-    if (::pipe(noReader) != 0) ::_exit(64);
+    if (::pipe(noReader) != 0) return 64;
     ::close(noReader[0]);
     sys::writeAll(noReader[1], "x", 1);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+    return 0;
+  });
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
