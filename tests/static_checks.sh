@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static and dynamic checks on the program's code: clang-format (.clang-format), clang-tidy
-# (checks in .clang-tidy), cppcheck, and valgrind memcheck on a few end-to-end runs. Exits
-# non-zero on the first finding.
+# (checks in .clang-tidy), cppcheck, the upper vector state cleared on every way out of the wide
+# kernel sets, and valgrind memcheck on a few end-to-end runs. Exits non-zero on the first finding.
 #   tests/static_checks.sh BUILD_DIR     (a configured and built tree with compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +21,13 @@ clang-tidy -p "$build" --quiet "${sources[@]}" 2>/dev/null
 
 echo "== cppcheck"
 cppcheck --enable=warning,performance,portability --std=c++20 --error-exitcode=1 --quiet -I . app textfile platform
+
+# The wide sets hand over to portable code with the upper vector state clear (x86-64 builds only).
+wide_objects=$(find "$build" -path '*textfile/scan/avx*.cc.o' | sort)
+if [ -n "$wide_objects" ]; then
+  echo "== upper vector state"
+  tests/upper_state_check.py "$build/pelkavorsin" $wide_objects
+fi
 
 # valgrind follows malloc only in a dynamically linked program; pelkavorsin_dynamic is the same
 # code linked that way.

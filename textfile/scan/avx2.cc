@@ -271,6 +271,10 @@ PELKAVORSIN_AVX2 std::size_t expandLineFeedsAvx2(const char* src, std::size_t co
     const __m256i v = load(src + W * i);
     out = expandStep<W>(src + W * i, v, lineFeedsOf<W>(v, lf), out, marks.carriageReturn, crs);
   }
+  // expandStep() returns with the upper halves in use, and the compiler takes them as clear after
+  // a call: without this the portable code below paid the AVX-SSE transition on every call
+  // (CR CR LF text took 20 x cat, 8 x with it cleared).
+  _mm256_zeroupper();
   return static_cast<std::size_t>(out - dst) +
          portableVectorKernels().expandLineFeeds.forWidth<W>()(src + W * i, count - i, out, marks);
 }
