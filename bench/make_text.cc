@@ -3,7 +3,9 @@
 // with CR LF (as Windows PowerShell writes it: the mark first) or as UTF-16LE with LF alone
 // (utf16le-lf: PowerShell 7's Out-File -Encoding unicode on Linux), a file of three equally long
 // lines, or (mixed) the log-like lines ended by LF, CR LF, CR CR LF or LF with a lone CR inside,
-// with a Ctrl-Z three quarters of the way through.
+// with a Ctrl-Z three quarters of the way through. The kinds whose CRs are not all in CR LF pairs
+// (see kCrKinds) are cut to exactly the size asked for, a UTF-16 one of odd size in an odd byte.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +13,126 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// xorshift64: fixed seed, fixed bytes.
+struct Random {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  std::uint64_t next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+// The text of a log line: 20..114 printable bytes, as the log-like kinds write them.
+void logText(Random& random, std::string& line) {
+  line.resize(20 + static_cast<std::size_t>(random.next() % 95));
+  for (auto& c : line) c = static_cast<char>(' ' + (random.next() % 94));
+}
+
+// The kinds whose CRs are not all in CR LF pairs, each line by line into `line` (bytes), given
+// the bytes written so far.
+//   crcrlf          log lines ended by CR CR LF
+//   cr              log lines ended by CR alone
+//   progress        items of 101 updates "Fortschritt  NN% [====      ]" (NN 0..100, a bar of 50),
+//                   each followed by a CR, and an LF after each item
+//   crlf-stray      CR LF log lines, one space in about every 100 KB replaced by a CR
+//   lf-stray        the same with LF lines
+//   crs             one line of CR bytes
+//   cr-alternate    a CR b CR, repeated
+//   utf16le-crcrlf  the crcrlf text as UTF-16LE with its mark
+//   utf16le-crs     a line of 000D units as UTF-16LE with its mark
+struct CrKind {
+  const char* name;
+  bool utf16;
+  void (*line)(Random& random, std::uint64_t written, std::uint64_t& nextStray, std::string& line);
+};
+
+void endedBy(Random& random, std::string& line, const char* end) {
+  logText(random, line);
+  line += end;
+}
+
+// A log line ended by `end`, whose first space becomes a CR once `written` has passed nextStray.
+void withStray(Random& random, std::uint64_t written, std::uint64_t& nextStray, std::string& line, const char* end) {
+  endedBy(random, line, end);
+  if (written < nextStray) return;
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) return;
+  line[space] = '\r';
+  nextStray += 100 * 1000;
+}
+
+void progressItem(std::string& line) {
+  line.clear();
+  char update[96];
+  for (int percent = 0; percent <= 100; ++percent) {
+    const int bar = percent / 2;
+    std::snprintf(update, sizeof update, "Fortschritt %3d%% [%s%s]\r", percent,
+                  std::string(static_cast<std::size_t>(bar), '=').c_str(),
+                  std::string(static_cast<std::size_t>(50 - bar), ' ').c_str());
+    line += update;
+  }
+  line += '\n';
+}
+
+const CrKind kCrKinds[] = {
+    {"crcrlf", false, [](Random& r, std::uint64_t, std::uint64_t&, std::string& l) { endedBy(r, l, "\r\r\n"); }},
+    {"cr", false, [](Random& r, std::uint64_t, std::uint64_t&, std::string& l) { endedBy(r, l, "\r"); }},
+    {"progress", false, [](Random&, std::uint64_t, std::uint64_t&, std::string& l) { progressItem(l); }},
+    {"crlf-stray", false,
+     [](Random& r, std::uint64_t w, std::uint64_t& s, std::string& l) { withStray(r, w, s, l, "\r\n"); }},
+    {"lf-stray", false,
+     [](Random& r, std::uint64_t w, std::uint64_t& s, std::string& l) { withStray(r, w, s, l, "\n"); }},
+    {"crs", false, [](Random&, std::uint64_t, std::uint64_t&, std::string& l) { l.assign(1 << 16, '\r'); }},
+    {"cr-alternate", false, [](Random&, std::uint64_t, std::uint64_t&, std::string& l) { l.assign("a\rb\r"); }},
+    {"utf16le-crcrlf", true, [](Random& r, std::uint64_t, std::uint64_t&, std::string& l) { endedBy(r, l, "\r\r\n"); }},
+    {"utf16le-crs", true, [](Random&, std::uint64_t, std::uint64_t&, std::string& l) { l.assign(1 << 15, '\r'); }},
+};
+
+// Writes a kind of kCrKinds, exactly size bytes.
+bool writeCrKind(const CrKind& kind, std::uint64_t size, std::FILE* out) {
+  Random random;
+  std::string line, units;
+  std::uint64_t written = 0, nextStray = 100 * 1000;
+  auto put = [&](const std::string& bytes) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), size - written));
+    written += std::fwrite(bytes.data(), 1, n, out);
+  };
+  if (kind.utf16) put(std::string("\xff\xfe", 2));
+  while (written < size && !std::ferror(out)) {
+    kind.line(random, written, nextStray, line);
+    if (!kind.utf16) {
+      put(line);
+      continue;
+    }
+    units.clear();
+    for (char c : line) units.append({c, '\0'});
+    put(units);
+  }
+  return !std::ferror(out);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::string kinds = "crlf|lf|utf16le|utf16le-lf|utf16be|long|mixed";
+  for (const CrKind& each : kCrKinds) kinds += std::string("|") + each.name;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_text crlf|lf|utf16le|utf16le-lf|utf16be|long|mixed BYTES FILE\n");
+    std::fprintf(stderr, "usage: make_text %s BYTES FILE\n", kinds.c_str());
     return 2;
   }
   const std::string kind = argv[1];
   const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
+  for (const CrKind& each : kCrKinds) {
+    if (kind != each.name) continue;
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (out == nullptr) return 1;
+    const bool written = writeCrKind(each, size, out);
+    return std::fclose(out) == 0 && written ? 0 : 1;
+  }
   // Three lines need a line feed each.
   if (kind == "long" && size < 3) {
     std::fprintf(stderr, "make_text: long needs 3 bytes or more, for its three line feeds\n");

@@ -74,6 +74,48 @@ Expected modelOf(const std::u16string& chars) {
   return want;
 }
 
+// What Kernels::convertLineEnds must give for the characters and a limit of LFs: every CR dropped
+// and every LF as CR LF, up to the first Ctrl-Z, stopping right after the limit-th LF.
+struct Converted {
+  scan::Expansion done;
+  std::u16string chars;
+};
+
+Converted convertedOf(const std::u16string& chars, std::uint64_t lineFeedLimit) {
+  Converted want;
+  std::size_t i = 0;
+  for (; i < chars.size() && chars[i] != u'\x1a' && want.done.lineFeeds < lineFeedLimit; ++i) {
+    if (chars[i] == u'\r') continue;
+    if (chars[i] == u'\n') {
+      want.chars += u'\r';
+      ++want.done.lineFeeds;
+    }
+    want.chars += chars[i];
+  }
+  want.done.taken = i;
+  return want;
+}
+
+// Checks convertLineEnds of a set on the count characters at data (bytes as encoding lays them
+// out), with no limit, and with limits of 0, 1, half its LFs and all of them.
+void expectConversion(const scan::Kernels& kernels, const char* data, const std::u16string& chars, Encoding encoding) {
+  const std::size_t width = encoding.width, count = chars.size();
+  const scan::LineMarks marks = width == 1 ? scan::kByteMarks : scan::unitMarks(encoding.bigEndian);
+  const std::uint64_t lineFeeds = convertedOf(chars, UINT64_MAX).done.lineFeeds;
+  std::vector<char> out(2 * width * count + scan::kExpandSlack);
+  for (std::uint64_t limit : {UINT64_MAX, std::uint64_t{0}, std::uint64_t{1}, lineFeeds / 2, lineFeeds}) {
+    const Converted want = convertedOf(chars, limit);
+    const scan::Expansion done = atWidth(kernels.convertLineEnds, width)(data, count, out.data(), limit, marks);
+    ASSERT_EQ(done.taken, want.done.taken) << count << " chars, limit " << limit;
+    ASSERT_EQ(done.lineFeeds, want.done.lineFeeds) << count << " chars, limit " << limit;
+    const std::string got(out.data(), done.written), wanted = bytesOf(want.chars, encoding);
+    const auto differ = std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end());
+    ASSERT_TRUE(got == wanted) << count << " chars, limit " << limit << ": " << got.size() << " bytes written, "
+                               << wanted.size() << " wanted, the first difference at byte "
+                               << (differ.first - got.begin());
+  }
+}
+
 // Checks every kernel of a set on the characters chars in the given encoding, placed at the
 // offsets 0, 1 and 31 of a buffer that ends right after them, so that reading past the end would
 // be seen by the sanitizers.
@@ -106,6 +148,7 @@ void expectAgreement(const scan::Kernels& kernels, const std::u16string& chars, 
     ASSERT_EQ(done.taken, want.upToCr.taken) << count;
     ASSERT_EQ(done.lineFeeds, want.upToCr.lineFeeds) << count;
     ASSERT_EQ(std::string(out.data(), done.written), upToCr) << count;
+    ASSERT_NO_FATAL_FAILURE(expectConversion(kernels, data, chars, encoding));
   }
 }
 
@@ -228,6 +271,54 @@ TEST(ScanKernelsTest, EverySetAgreesWithTheModels) {
     for (bool big : {false, true}) {
       SCOPED_TRACE(big ? "units, big-endian" : "units, little-endian");
       for (const auto& text : units) ASSERT_NO_FATAL_FAILURE(expectAgreement(*kernels, text, {2, big}));
+    }
+  }
+}
+
+// Every pattern of CR, LF and another character over 8 characters (3^8), laid end to end, so that
+// each drop of 8 characters by a shuffle and each 16 to 64 bytes of a vector meet every one; then
+// CRs and LFs on each side of every bound of the sets' steps and of the conversion's tiles (8 KiB),
+// CR LF pairs split by them included.
+std::u16string everyCrPattern() {
+  std::u16string all;
+  for (std::size_t pattern = 0; pattern < 6561; ++pattern) {
+    for (std::size_t c = 0, rest = pattern; c < 8; ++c, rest /= 3) all += u"\r\nq"[rest % 3];
+  }
+  return all;
+}
+
+std::u16string crsAtEveryBound(std::size_t width) {
+  std::u16string all(3 * 8192 / width + 100, u'b');
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::size_t toBound = (i + 1) % (8 / width);  // a bound of 8 bytes after i
+    if (toBound == 0) all[i] = i % 3 == 0 ? u'\n' : u'\r';
+    if (toBound == 1) all[i] = i % 5 == 0 ? u'\r' : u'\n';
+  }
+  return all;
+}
+
+// Show that the conversion that drops CRs agrees with the model for every pattern of CR, LF and
+// another character over 8 characters and with CRs at every bound of steps and tiles, at every
+// offset within the widest vector and at every end of the count within it, for bytes and units
+// in both byte orders.
+TEST(ScanKernelsTest, ConversionDroppingCrsAgreesWithTheModelAtEveryBound) {
+  const std::u16string patterns = everyCrPattern();
+  for (const scan::Kernels* kernels : scan::runnableKernelSets()) {
+    SCOPED_TRACE(kernels->name);
+    for (const Encoding encoding : {Encoding{1, false}, Encoding{2, false}, Encoding{2, true}}) {
+      SCOPED_TRACE(::testing::Message() << "width " << encoding.width << (encoding.bigEndian ? ", big-endian" : ""));
+      for (const std::u16string& text : {patterns, crsAtEveryBound(encoding.width)}) {
+        const std::string bytes = bytesOf(text, encoding);
+        std::vector<char> input(bytes.size() + 64);
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+          std::copy(bytes.begin(), bytes.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+          ASSERT_NO_FATAL_FAILURE(expectConversion(*kernels, input.data() + offset, text, encoding)) << offset;
+        }
+        for (std::size_t cut = 1; cut <= 64 / encoding.width; ++cut) {
+          const std::u16string shorter = text.substr(0, text.size() - cut);
+          ASSERT_NO_FATAL_FAILURE(expectConversion(*kernels, bytes.data(), shorter, encoding)) << cut;
+        }
+      }
     }
   }
 }

@@ -78,8 +78,9 @@ bool TextReader::refill(Survey survey) {
 }
 
 Survey TextReader::surveyForCopy(const TextWriter& out) const {
-  if (learnt_.shape == BlockShape::kCrLfPaired || learnt_.shape == BlockShape::kMixed) return Survey::kPaired;
-  return learnt_.lineFeeds > 0 && out.takesConversions() ? Survey::kInOnePass : Survey::kCounted;
+  if (learnt_.shape == BlockShape::kCrLfPaired) return Survey::kPaired;
+  if (!out.takesConversions()) return learnt_.shape == BlockShape::kMixed ? Survey::kPaired : Survey::kCounted;
+  return learnt_.shape == BlockShape::kMixed || learnt_.lineFeeds > 0 ? Survey::kInOnePass : Survey::kCounted;
 }
 
 template <class Text>
@@ -142,13 +143,19 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
     }
     switch (block().shape) {
       case BlockShape::kUnsurveyed:
-        copyInOnePass(text, count, out, copied, inLine);
+        copyConverting(text, count, out, copied, inLine);
         break;
       case BlockShape::kOddByte:
         out.writeInFileForm(ByteText{}, std::string_view(next_, 1));
         next_ = block().end;
         inLine = true;
         break;
+      case BlockShape::kMixed:
+        if (out.takesConversions()) {
+          copyConverting(text, count, out, copied, inLine);
+          break;
+        }
+        [[fallthrough]];
       default: {
         const Segment segment = segmentOf(text, count - copied);
         inLine = endsInLine(text, next_, segment.end, inLine);
@@ -218,41 +225,61 @@ void TextReader::writeSegment(const Text& text, const Segment& segment, TextWrit
 }
 
 template <class Text>
-void TextReader::copyInOnePass(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
-                               bool& inLine) {
+void TextReader::copyConverting(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
+                                bool& inLine) {
   constexpr std::size_t kWidth = Text::kWidth;
   const scan::Kernels& kernels = scan::activeKernels();
-  std::uint64_t lineFeeds = 0;
-  while (next_ < block().end && out.takesConversions()) {
+  const bool surveyed = block().shape != BlockShape::kUnsurveyed;
+  // A surveyed block comes here for its CRs; one not surveyed is expanded until a CR is met.
+  bool crMet = surveyed;
+  std::uint64_t lineFeeds = 0, crsDropped = 0;
+  while (next_ < block().end && copied < count && out.takesConversions()) {
     const std::span<char> room = out.reserve();
     // Half the room in characters: every character might be an LF.
     const std::size_t take =
         std::min(static_cast<std::size_t>(block().end - next_) / kWidth, room.size() / (2 * kWidth));
-    const scan::Expansion done = text.run(kernels.expandUpToCr, next_, take, room.data());
-    const char* taken = next_ + kWidth * done.taken;
     const std::uint64_t wanted = count - copied;
-    if (done.lineFeeds >= wanted) {
-      // The range ends here: the conversion of the text up to its last LF is the start of what
-      // was written, one CR longer than the text for each LF.
-      const char* stop = afterLineFeeds(text, next_, taken, wanted);
-      out.commit(static_cast<std::size_t>(stop - next_) + kWidth * static_cast<std::size_t>(wanted));
-      next_ = stop;
-      copied = count;
-      inLine = false;
-      break;
+    scan::Expansion done;
+    if (!crMet) {
+      done = text.run(kernels.expandUpToCr, next_, take, room.data());
+      if (done.lineFeeds >= wanted) {
+        // The range ends here: the conversion of the text up to its last LF is the start of what
+        // was written, one CR longer than the text for each LF.
+        const char* stop = afterLineFeeds(text, next_, next_ + kWidth * done.taken, wanted);
+        out.commit(static_cast<std::size_t>(stop - next_) + kWidth * static_cast<std::size_t>(wanted));
+        next_ = stop;
+        copied = count;
+        inLine = false;
+        break;
+      }
+      crMet = done.taken < take && text.isCarriageReturn(next_ + kWidth * done.taken);
     }
+    if (crMet && done.taken < take) {
+      // From the first CR on, the CRs are dropped in the same pass; it stops right after the
+      // range's last LF, so what it wrote is all wanted.
+      done = scan::followedBy(done, text.run(kernels.convertLineEnds, next_ + kWidth * done.taken, take - done.taken,
+                                             room.data() + done.written, wanted - done.lineFeeds));
+    }
+    // What was written ends in an LF when the last character kept was one (CRs are written only
+    // before LFs).
+    if (done.written > 0) inLine = !text.isLineFeed(room.data() + done.written - kWidth);
     out.commit(done.written);
     copied += done.lineFeeds;
     lineFeeds += done.lineFeeds;
-    if (done.taken > 0) inLine = !text.isLineFeed(taken - kWidth);
-    next_ = taken;
-    if (done.taken < take) break;  // a CR or Ctrl-Z: the careful path goes on from it
+    crsDropped += done.taken - (done.written / kWidth - done.lineFeeds);
+    next_ += kWidth * done.taken;
+    if (done.taken < take && copied < count) break;  // a Ctrl-Z: the careful path goes on from it
   }
-  if (next_ < block().end) {
+  if (!surveyed && next_ < block().end) {
     source_.surveyRest(next_);
     learnt_ = {block().shape, block().lineFeeds};
-  } else {
-    learnt_ = {BlockShape::kNoCr, lineFeeds};
+  } else if (next_ == block().end) {
+    // The next block is expected to go on as this one: without CR, as a CR LF file (its CRs as
+    // many as its LFs), or with CRs of other kinds, converted in one pass.
+    const BlockShape shape = crsDropped == 0                            ? BlockShape::kNoCr
+                             : crsDropped == lineFeeds && lineFeeds > 0 ? BlockShape::kCrLfPaired
+                                                                        : BlockShape::kMixed;
+    learnt_ = {shape, lineFeeds};
   }
 }
 

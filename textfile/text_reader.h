@@ -73,7 +73,7 @@ class TextReader {
  private:
   // What the copy learnt of the block in hand, for the survey of the next one (surveyForCopy()):
   // its shape and LFs as the source surveyed them, or, for a block converted whole in one pass,
-  // no CR and the LFs converted.
+  // the LFs converted and whether it held no CR, as many CRs as LFs, or other CRs.
   struct Learnt {
     BlockShape shape = BlockShape::kNoCr;
     std::uint64_t lineFeeds = 0;
@@ -91,8 +91,9 @@ class TextReader {
   // Fetches the next block when the one in hand is used up. False when no text came.
   bool refill(Survey survey = Survey::kCounted);
   // How copyLines() looks at the next block: as the block before it was (an LF file is expected to
-  // go on without CR), and surveyed alone where out cannot take a conversion into its buffer, or
-  // where the block before held no LF (a long line, which goes out as it is).
+  // go on without CR, a CR LF file paired, a text with other CRs with them), and surveyed alone
+  // where out cannot take a conversion into its buffer, or where the block before held no CR and no
+  // LF (a long line, which goes out as it is).
   Survey surveyForCopy(const TextWriter& out) const;
   // skipLines() and copyLines() over the characters of the text: bytes or UTF-16 units (ByteText
   // or UnitText, of text_chars.h).
@@ -100,11 +101,14 @@ class TextReader {
   std::uint64_t skipLinesIn(const Text& text, std::uint64_t count);
   template <class Text>
   std::uint64_t copyLinesIn(const Text& text, std::uint64_t count, TextWriter& out);
-  // Copies lines of a block not surveyed, up to count, converted straight into out's buffer in one
-  // pass, until the block ends or a CR or Ctrl-Z needs the careful path; the rest of the block is
-  // then surveyed. Adds the lines to copied and says whether the last one is unfinished in inLine.
+  // Copies lines of the block in hand, up to count, converted straight into out's buffer in one
+  // pass, where out takes conversions: a block not surveyed is expanded until a CR is met, a
+  // surveyed one that holds a CR (BlockShape::kMixed) from the start, and from the first CR on its
+  // CRs are dropped in the same pass. Goes on until the block or the range ends; a Ctrl-Z in a block
+  // not surveyed stops it, and the rest of the block is then surveyed. Adds the lines to copied and
+  // says whether the last one is unfinished in inLine.
   template <class Text>
-  void copyInOnePass(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
+  void copyConverting(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
   // The segment of a surveyed block that the copy of `wanted` more lines takes: up to the
   // wanted-th LF, or to the block's end.
   template <class Text>

@@ -11,6 +11,7 @@
 
 #include "textfile/scan/portable.h"
 #include "textfile/scan/rounds.h"
+#include "textfile/scan/tiles.h"
 #include "textfile/scan/x86.h"
 
 namespace pelkavorsin::scan {
@@ -309,6 +310,98 @@ PELKAVORSIN_AVX2 Expansion expandUpToCrAvx2(const char* src, std::size_t count, 
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, last);
 }
 
+// The shuffles that drop the CRs of 8 characters (8 bytes, or 8 units in 16): for each CR mask of
+// them (bit j set where character j is a CR), the input byte that each output byte takes, the
+// kept characters packed at the start, and 0x80 (a zero) past them.
+struct DropShuffle {
+  alignas(16) std::uint8_t from[16];
+};
+
+template <std::size_t W>
+constexpr std::array<DropShuffle, 256> dropShuffles() {
+  std::array<DropShuffle, 256> shuffles{};
+  for (std::size_t mask = 0; mask < 256; ++mask) {
+    std::size_t out = 0;
+    for (std::size_t at = 0; at < 8; ++at) {
+      if ((mask >> at & 1) != 0) continue;
+      for (std::size_t k = 0; k < W; ++k) shuffles[mask].from[out++] = static_cast<std::uint8_t>(W * at + k);
+    }
+    while (out < 16) shuffles[mask].from[out++] = 0x80;
+  }
+  return shuffles;
+}
+
+template <std::size_t W>
+constexpr std::array<DropShuffle, 256> kDropShuffles = dropShuffles<W>();
+
+// The CRs of the 32 bytes v, a bit a character in each byte of 8 characters: for bytes the compare's
+// mask; for units its words packed to bytes, which packs keep in their 128-bit half, so the bits
+// of units 0-7 and 8-15 come at 0-7 and 16-23.
+template <std::size_t W>
+PELKAVORSIN_AVX2 std::uint32_t carriageReturnsOf(__m256i isCr) {
+  if constexpr (W == 1) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(isCr));
+  } else {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(isCr, isCr))) & 0x00FF00FFu;
+  }
+}
+
+// Drops the CRs of the characters, 32 bytes a step: a step without CR stored whole, one with CRs
+// as 8 characters at a time, each through its shuffle (kDropShuffles), stored whole and followed
+// by the next 8's kept characters. A step that holds a Ctrl-Z, and the last characters, go one at
+// a time.
+template <std::size_t W>
+PELKAVORSIN_AVX2 Dropped dropCarriageReturnsAvx2(const char* src, std::size_t count, char* dst, LineMarks marks) {
+  using L = Lanes<W>;
+  constexpr std::size_t kStep = 32 / W;
+  const __m256i cr = L::splat(marks.carriageReturn), ctrlZ = L::splat(marks.ctrlZ);
+  char* out = dst;
+  std::size_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const char* at = src + W * i;
+    const __m256i v = load(at);
+    const __m256i isCr = L::equal(v, cr), isCtrlZ = L::equal(v, ctrlZ);
+    if (!_mm256_testz_si256(isCtrlZ, isCtrlZ)) break;
+    if (_mm256_testz_si256(isCr, isCr)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      out += 32;
+      continue;
+    }
+    const std::uint32_t crs = carriageReturnsOf<W>(isCr);
+    for (std::size_t piece = 0; piece < 4 / W; ++piece) {
+      const unsigned mask = crs >> (W == 1 ? 8 * piece : 16 * piece) & 0xFF;
+      const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kDropShuffles<W>[mask].from));
+      const char* eight = at + 8 * W * piece;
+      if constexpr (W == 1) {
+        const __m128i in = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(in, from));
+      } else {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(in, from));
+      }
+      out += W * (8 - static_cast<std::size_t>(std::popcount(mask)));
+    }
+  }
+  return dropOneByOne<W>(src, i, count, dst, static_cast<std::size_t>(out - dst) / W, marks);
+}
+
+// The steps of convertInTiles() with AVX2.
+template <std::size_t W>
+struct TileSteps {
+  PELKAVORSIN_AVX2 static Dropped drop(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return dropCarriageReturnsAvx2<W>(src, count, dst, marks);
+  }
+  PELKAVORSIN_AVX2 static std::size_t expand(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandLineFeedsAvx2<W>(src, count, dst, marks);
+  }
+};
+
+template <std::size_t W>
+PELKAVORSIN_AVX2 Expansion convertLineEndsAvx2(const char* src, std::size_t count, char* dst,
+                                               std::uint64_t lineFeedLimit, LineMarks marks) {
+  return convertInTiles<W, TileSteps<W>>(src, count, dst, lineFeedLimit, comparedAs<W>(marks));
+}
+
 template <std::size_t W>
 struct Avx2 {
   static constexpr auto survey = surveyAvx2<W>;
@@ -317,6 +410,7 @@ struct Avx2 {
   static constexpr auto countLineEnds = countLineEndsAvx2<W>;
   static constexpr auto expandLineFeeds = expandLineFeedsAvx2<W>;
   static constexpr auto expandUpToCr = expandUpToCrAvx2<W>;
+  static constexpr auto convertLineEnds = convertLineEndsAvx2<W>;
 };
 
 constexpr Kernels kAvx2 = tableOf<Avx2>("avx2");

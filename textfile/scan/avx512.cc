@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "textfile/scan/portable.h"
+#include "textfile/scan/tiles.h"
 #include "textfile/scan/x86.h"
 
 namespace pelkavorsin::scan {
@@ -161,6 +162,47 @@ PELKAVORSIN_AVX512 Expansion expandUpToCrAvx512(const char* src, std::size_t cou
   return followedBy({i, static_cast<std::size_t>(out - dst), lineFeeds}, last);
 }
 
+// Drops the CRs of the characters, 64 bytes a step, each compressed to its kept characters in a
+// register and stored whole, without a branch on the CRs. A step that holds a Ctrl-Z, and the
+// last characters, go one at a time.
+template <std::size_t W>
+PELKAVORSIN_AVX512 Dropped dropCarriageReturnsAvx512(const char* src, std::size_t count, char* dst, LineMarks marks) {
+  using L = Lanes<W>;
+  constexpr std::size_t kStep = 64 / W;
+  const __m512i cr = L::splat(marks.carriageReturn), ctrlZ = L::splat(marks.ctrlZ);
+  char* out = dst;
+  std::size_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const __m512i v = _mm512_loadu_si512(src + W * i);
+    if (L::equal(v, ctrlZ) != 0) break;
+    const auto keep = static_cast<typename L::Mask512>(~L::equal(v, cr));
+    if constexpr (W == 1) {
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, v));
+    } else {
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi16(keep, v));
+    }
+    out += W * static_cast<std::size_t>(std::popcount(keep));
+  }
+  return dropOneByOne<W>(src, i, count, dst, static_cast<std::size_t>(out - dst) / W, marks);
+}
+
+// The steps of convertInTiles() with AVX-512.
+template <std::size_t W>
+struct TileSteps {
+  PELKAVORSIN_AVX512 static Dropped drop(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return dropCarriageReturnsAvx512<W>(src, count, dst, marks);
+  }
+  PELKAVORSIN_AVX512 static std::size_t expand(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandLineFeedsAvx512<W>(src, count, dst, marks);
+  }
+};
+
+template <std::size_t W>
+PELKAVORSIN_AVX512 Expansion convertLineEndsAvx512(const char* src, std::size_t count, char* dst,
+                                                   std::uint64_t lineFeedLimit, LineMarks marks) {
+  return convertInTiles<W, TileSteps<W>>(src, count, dst, lineFeedLimit, comparedAs<W>(marks));
+}
+
 // The AVX2 set with the expansions and pairing check above. Counting at 64 bytes a step measured
 // slower here than at 32 (0.102 against 0.095 s for reading and counting 1 GiB), so this set
 // counts with the AVX2 kernels.
@@ -170,6 +212,7 @@ Kernels withWideExpansion(const Kernels& avx2) {
   kernels.surveyPaired = {surveyPairedAvx512<1>, surveyPairedAvx512<2>};
   kernels.expandLineFeeds = {expandLineFeedsAvx512<1>, expandLineFeedsAvx512<2>};
   kernels.expandUpToCr = {expandUpToCrAvx512<1>, expandUpToCrAvx512<2>};
+  kernels.convertLineEnds = {convertLineEndsAvx512<1>, convertLineEndsAvx512<2>};
   return kernels;
 }
 

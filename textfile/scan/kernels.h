@@ -1,5 +1,5 @@
-// The table of scanning kernels under the text streams: counting line ends and writing LF as
-// CR LF, each kernel for text of bytes and for UTF-16 text of 16-bit units in either byte order.
+// The table of scanning kernels under the text streams: counting line ends, writing LF as CR LF
+// and dropping CRs, each kernel for text of bytes and for UTF-16 text of 16-bit units in either byte order.
 // A kernel set fills one table; registry.h lists the sets and says which one is in use.
 #pragma once
 
@@ -30,13 +30,19 @@ struct BlockSurvey {
   bool crLfPaired = false;
 };
 
-// How far Kernels::expandUpToCr got: it converts up to the first CR or Ctrl-Z, which the careful
-// path takes over.
+// How far Kernels::expandUpToCr got (it converts up to the first CR or Ctrl-Z, which the careful
+// path takes over), or Kernels::convertLineEnds (up to the first Ctrl-Z, or just past the LF that
+// ends a range).
 struct Expansion {
-  std::size_t taken = 0;    // characters converted: all of them, or those before the first CR or Ctrl-Z
+  std::size_t taken = 0;    // characters passed over: converted, or CRs dropped
   std::size_t written = 0;  // bytes written for them
   std::uint64_t lineFeeds = 0;
 };
+
+// What one conversion did, followed by what a second did with the characters after it.
+inline Expansion followedBy(Expansion first, Expansion rest) {
+  return {first.taken + rest.taken, first.written + rest.written, first.lineFeeds + rest.lineFeeds};
+}
 
 // The three characters the kernels look for, each as a load of its bytes gives it on this
 // processor: a byte, or a 16-bit unit of UTF-16 text in its byte order, so that the same unit
@@ -66,7 +72,7 @@ constexpr LineMarks comparedAs(LineMarks marks) {
   return W == 1 ? kByteMarks : marks;
 }
 
-// Bytes that Kernels::expandLineFeeds and expandUpToCr may write past their result, so their output
+// Bytes that Kernels::expandLineFeeds, expandUpToCr and convertLineEnds may write past their result, so their output
 // buffer must have this many to spare: the wide sets store whole vectors.
 inline constexpr std::size_t kExpandSlack = 128;
 
@@ -86,6 +92,13 @@ using CountLineEndsKernel = LineCounts(const char* data, std::size_t count, Line
 using ExpandKernel = std::size_t(const char* src, std::size_t count, char* dst, LineMarks marks);
 // The same up to the first CR or Ctrl-Z, with the LFs converted. dst as for ExpandKernel.
 using ExpandUpToCrKernel = Expansion(const char* src, std::size_t count, char* dst, LineMarks marks);
+// Writes the characters to dst with every CR dropped and every LF as CR LF, up to the first Ctrl-Z,
+// and stops right after the lineFeedLimit-th LF (if it comes), so that what it wrote is exactly
+// what a copy of that many more lines wants: the caller commits `written` whether the range ends
+// there or not. Returns the characters passed over (the CRs dropped among them), the bytes written
+// and the LFs; no limit (0) converts nothing. dst as for ExpandKernel.
+using ConvertKernel = Expansion(const char* src, std::size_t count, char* dst, std::uint64_t lineFeedLimit,
+                                LineMarks marks);
 
 // One kernel of a set, for each width of character: bytes (1) and 16-bit units (2).
 template <class Signature>
@@ -114,6 +127,8 @@ struct Kernels {
   Kernel<ExpandKernel> expandLineFeeds;
   // One pass over a block of an LF file that is being copied.
   Kernel<ExpandUpToCrKernel> expandUpToCr;
+  // One pass over a block whose CRs are not all in CR LF pairs (CR CR LF, CR alone, a stray CR).
+  Kernel<ConvertKernel> convertLineEnds;
 };
 
 // The table of a set whose kernels are written once over the character width, as the static
@@ -126,7 +141,8 @@ constexpr Kernels tableOf(const char* name) {
           {Set<1>::countLineFeeds, Set<2>::countLineFeeds},
           {Set<1>::countLineEnds, Set<2>::countLineEnds},
           {Set<1>::expandLineFeeds, Set<2>::expandLineFeeds},
-          {Set<1>::expandUpToCr, Set<2>::expandUpToCr}};
+          {Set<1>::expandUpToCr, Set<2>::expandUpToCr},
+          {Set<1>::convertLineEnds, Set<2>::convertLineEnds}};
 }
 
 }  // namespace pelkavorsin::scan

@@ -12,6 +12,7 @@
 // and 0.060 s.
 #include "textfile/scan/portable.h"
 #include "textfile/scan/rounds.h"
+#include "textfile/scan/tiles.h"
 
 #include <algorithm>
 #include <bit>
@@ -395,6 +396,38 @@ Expansion expandChars(const char* src, std::size_t size, char* dst, LineMarks ma
   return {i, static_cast<std::size_t>(out - dst), lineFeeds};
 }
 
+// Drops the CRs of the chars a chunk at a time (see convertInTiles()), up to the first Ctrl-Z: a
+// chunk without CR is stored whole, one with a CR a char at a time without a branch. (The generic
+// vectors have no byte shuffle that SSE2 could run.)
+template <class Chunks, std::size_t W>
+Dropped dropChars(const char* src, std::size_t size, char* dst, LineMarks marks) {
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto cr = Chunks::template splat<W>(marks.carriageReturn), ctrlZ = Chunks::template splat<W>(marks.ctrlZ);
+  std::size_t i = 0, kept = 0;
+  for (; size - i >= kPer; i += kPer) {
+    const auto v = Chunks::load(src + W * i);
+    if (Chunks::any(Chunks::template matches<W>(v, ctrlZ))) break;
+    if (Chunks::any(Chunks::template matches<W>(v, cr))) {
+      kept = dropOneByOne<W>(src, i, i + kPer, dst, kept, marks).kept;
+    } else {
+      Chunks::store(dst + W * kept, v);
+      kept += kPer;
+    }
+  }
+  return dropOneByOne<W>(src, i, size, dst, kept, marks);
+}
+
+// The steps of convertInTiles() in one kind of chunk.
+template <class Chunks, std::size_t W>
+struct TileSteps {
+  static Dropped drop(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return dropChars<Chunks, W>(src, count, dst, marks);
+  }
+  static std::size_t expand(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandChars<Chunks, W>(src, count, dst, marks, false).written;
+  }
+};
+
 // The set in one kind of chunk, for characters of W bytes.
 template <class Chunks, std::size_t W>
 struct Portable {
@@ -415,6 +448,10 @@ struct Portable {
   }
   static Expansion expandUpToCr(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return expandChars<Chunks, W>(src, count, dst, comparedAs<W>(marks), true);
+  }
+  static Expansion convertLineEnds(const char* src, std::size_t count, char* dst, std::uint64_t lineFeedLimit,
+                                   LineMarks marks) {
+    return convertInTiles<W, TileSteps<Chunks, W>>(src, count, dst, lineFeedLimit, comparedAs<W>(marks));
   }
 };
 

@@ -42,9 +42,4 @@ struct Pairing {
   }
 };
 
-// What a vector loop converted, followed by what the portable set did with the rest.
-inline Expansion followedBy(Expansion loop, Expansion rest) {
-  return {loop.taken + rest.taken, loop.written + rest.written, loop.lineFeeds + rest.lineFeeds};
-}
-
 }  // namespace pelkavorsin::scan
