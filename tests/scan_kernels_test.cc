@@ -97,13 +97,15 @@ Converted convertedOf(const std::u16string& chars, std::uint64_t lineFeedLimit) 
 }
 
 // Checks convertLineEnds of a set on the count characters at data (bytes as encoding lays them
-// out), with no limit, and with limits of 0, 1, half its LFs and all of them.
+// out), with no limit, and with limits of 0, 1, a quarter, half and three quarters of its LFs and
+// all of them.
 void expectConversion(const scan::Kernels& kernels, const char* data, const std::u16string& chars, Encoding encoding) {
   const std::size_t width = encoding.width, count = chars.size();
   const scan::LineMarks marks = width == 1 ? scan::kByteMarks : scan::unitMarks(encoding.bigEndian);
   const std::uint64_t lineFeeds = convertedOf(chars, UINT64_MAX).done.lineFeeds;
   std::vector<char> out(2 * width * count + scan::kExpandSlack);
-  for (std::uint64_t limit : {UINT64_MAX, std::uint64_t{0}, std::uint64_t{1}, lineFeeds / 2, lineFeeds}) {
+  for (std::uint64_t limit :
+       {UINT64_MAX, std::uint64_t{0}, std::uint64_t{1}, lineFeeds / 4, lineFeeds / 2, 3 * lineFeeds / 4, lineFeeds}) {
     const Converted want = convertedOf(chars, limit);
     const scan::Expansion done = atWidth(kernels.convertLineEnds, width)(data, count, out.data(), limit, marks);
     ASSERT_EQ(done.taken, want.done.taken) << count << " chars, limit " << limit;
@@ -297,8 +299,22 @@ std::u16string crsAtEveryBound(std::size_t width) {
   return all;
 }
 
+// LF lines in tiles of their own after a tile of CR LF lines, which the conversion expands straight
+// from the text from the third tile on, a stray CR in the middle of the sixth, and a Ctrl-Z among LF
+// lines in the ninth; the limits of a quarter to three quarters of its LFs end in the LF tiles.
+std::u16string strayCrsBetweenLfTiles(std::size_t width) {
+  const std::size_t tile = 8192 / width;
+  std::u16string all;
+  while (all.size() < tile) all += u"crlf line\r\n";
+  while (all.size() < 5 * tile + tile / 2) all += u"lf line\n";
+  all += u"stray\r cr\n";
+  while (all.size() < 8 * tile) all += u"lf line\n";
+  return all + u"\x1a after\n";
+}
+
 // Show that the conversion that drops CRs agrees with the model for every pattern of CR, LF and
-// another character over 8 characters and with CRs at every bound of steps and tiles, at every
+// another character over 8 characters, with CRs at every bound of steps and tiles, and with tiles
+// of LF lines between CRs and before a Ctrl-Z, at every
 // offset within the widest vector and at every end of the count within it, for bytes and units
 // in both byte orders.
 TEST(ScanKernelsTest, ConversionDroppingCrsAgreesWithTheModelAtEveryBound) {
@@ -307,7 +323,8 @@ TEST(ScanKernelsTest, ConversionDroppingCrsAgreesWithTheModelAtEveryBound) {
     SCOPED_TRACE(kernels->name);
     for (const Encoding encoding : {Encoding{1, false}, Encoding{2, false}, Encoding{2, true}}) {
       SCOPED_TRACE(::testing::Message() << "width " << encoding.width << (encoding.bigEndian ? ", big-endian" : ""));
-      for (const std::u16string& text : {patterns, crsAtEveryBound(encoding.width)}) {
+      for (const std::u16string& text :
+           {patterns, crsAtEveryBound(encoding.width), strayCrsBetweenLfTiles(encoding.width)}) {
         const std::string bytes = bytesOf(text, encoding);
         std::vector<char> input(bytes.size() + 64);
         for (std::size_t offset = 0; offset < 64; ++offset) {

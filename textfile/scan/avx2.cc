@@ -346,10 +346,36 @@ PELKAVORSIN_AVX2 std::uint32_t carriageReturnsOf(__m256i isCr) {
   }
 }
 
-// Drops the CRs of the characters, 32 bytes a step: a step without CR stored whole, one with CRs
-// as 8 characters at a time, each through its shuffle (kDropShuffles), stored whole and followed
-// by the next 8's kept characters. A step that holds a Ctrl-Z, and the last characters, go one at
-// a time.
+// Drops the CRs of the 32 bytes at `at`, whose compare with CR is isCr, to out: 8 characters at a
+// time, each through its shuffle (kDropShuffles), stored whole and followed by the next 8's kept
+// characters. Returns the end of what it kept.
+template <std::size_t W>
+PELKAVORSIN_AVX2 char* dropStep(const char* at, __m256i isCr, char* out) {
+  const std::uint32_t crs = carriageReturnsOf<W>(isCr);
+  for (std::size_t piece = 0; piece < 4 / W; ++piece) {
+    const unsigned mask = crs >> (W == 1 ? 8 * piece : 16 * piece) & 0xFF;
+    const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kDropShuffles<W>[mask].from));
+    const char* eight = at + 8 * W * piece;
+    if constexpr (W == 1) {
+      const __m128i in = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(in, from));
+    } else {
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(in, from));
+    }
+    out += W * (8 - static_cast<std::size_t>(std::popcount(mask)));
+  }
+  return out;
+}
+
+// Drops the CRs of the characters, 32 bytes a step. A step whose CRs stand in one run, or that
+// holds none (a CR LF, CR CR LF or CR line end, a stray CR), is stored whole and once more from
+// after the run, at the run's place (loaded from up to 32 bytes on), without a branch on the CRs;
+// any other through the shuffles (dropStep()). A step that holds a Ctrl-Z, and the last
+// characters, go one at a time. Converting 256 MiB to /dev/null (AMD EPYC of family 1Ah): the
+// shuffles for every step with a CR and a branch on it took 3.8 x cat for CR CR LF lines, the
+// shuffles for every step 2.8 x (but 2.5 x for LF lines with a stray CR, where the branch took
+// 1.9 x), and this (see design.md).
 template <std::size_t W>
 PELKAVORSIN_AVX2 Dropped dropCarriageReturnsAvx2(const char* src, std::size_t count, char* dst, LineMarks marks) {
   using L = Lanes<W>;
@@ -362,24 +388,17 @@ PELKAVORSIN_AVX2 Dropped dropCarriageReturnsAvx2(const char* src, std::size_t co
     const __m256i v = load(at);
     const __m256i isCr = L::equal(v, cr), isCtrlZ = L::equal(v, ctrlZ);
     if (!_mm256_testz_si256(isCtrlZ, isCtrlZ)) break;
-    if (_mm256_testz_si256(isCr, isCr)) {
+    // A bit for each byte of a CR (both of a unit's): the run is the bits from the first on.
+    const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(isCr));
+    const auto first = static_cast<unsigned>(std::countr_zero(std::uint64_t{crs} | std::uint64_t{1} << 32));
+    const std::uint64_t run = std::uint64_t{crs} >> first;
+    if ((run & (run + 1)) == 0 && i + 2 * kStep <= count) {
+      const auto length = static_cast<unsigned>(std::popcount(run));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-      out += 32;
-      continue;
-    }
-    const std::uint32_t crs = carriageReturnsOf<W>(isCr);
-    for (std::size_t piece = 0; piece < 4 / W; ++piece) {
-      const unsigned mask = crs >> (W == 1 ? 8 * piece : 16 * piece) & 0xFF;
-      const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(kDropShuffles<W>[mask].from));
-      const char* eight = at + 8 * W * piece;
-      if constexpr (W == 1) {
-        const __m128i in = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(in, from));
-      } else {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(in, from));
-      }
-      out += W * (8 - static_cast<std::size_t>(std::popcount(mask)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + first), load(at + first + length));
+      out += 32 - length;
+    } else {
+      out = dropStep<W>(at, isCr, out);
     }
   }
   return dropOneByOne<W>(src, i, count, dst, static_cast<std::size_t>(out - dst) / W, marks);
@@ -393,6 +412,9 @@ struct TileSteps {
   }
   PELKAVORSIN_AVX2 static std::size_t expand(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return expandLineFeedsAvx2<W>(src, count, dst, marks);
+  }
+  PELKAVORSIN_AVX2 static Expansion expandUpToCr(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandUpToCrAvx2<W>(src, count, dst, marks);
   }
 };
 

@@ -195,6 +195,9 @@ struct TileSteps {
   PELKAVORSIN_AVX512 static std::size_t expand(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return expandLineFeedsAvx512<W>(src, count, dst, marks);
   }
+  PELKAVORSIN_AVX512 static Expansion expandUpToCr(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandUpToCrAvx512<W>(src, count, dst, marks);
+  }
 };
 
 template <std::size_t W>

@@ -426,6 +426,9 @@ struct TileSteps {
   static std::size_t expand(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return expandChars<Chunks, W>(src, count, dst, marks, false).written;
   }
+  static Expansion expandUpToCr(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return expandChars<Chunks, W>(src, count, dst, marks, true);
+  }
 };
 
 // The set in one kind of chunk, for characters of W bytes.

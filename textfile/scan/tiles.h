@@ -52,10 +52,12 @@ inline constexpr std::size_t kTileBytes = 8192;
 
 // Kernels::convertLineEnds, a tile at a time: Steps::drop(src, count, dst, marks) drops the CRs
 // of a tile into the buffer (Dropped; dst has kDropSlack bytes to spare past the chars) and stops
-// at a Ctrl-Z; Steps::expand(src, count, dst, marks) is the set's expandLineFeeds. A tile without
-// CR costs one more copy in the cache than the expansion alone. The LFs of a tile are counted by
-// what its expansion wrote (a CR more for each); the tile that holds the limit-th LF is looked at
-// again, a char at a time, for where that LF lies among the kept chars and among the tile's.
+// at a Ctrl-Z; Steps::expand(src, count, dst, marks) is the set's expandLineFeeds, and
+// Steps::expandUpToCr its expandUpToCr. The LFs of a tile are counted by what its expansion wrote
+// (a CR more for each); the tile that holds the limit-th LF is looked at again, a char at a time,
+// for where that LF lies among the kept chars and among the tile's. A tile after one without CR
+// is expanded straight from the text up to its first CR, as an LF text with a stray CR goes on
+// without one (the drop cost such a text 2.1 x cat where the expansion alone took 1.8 x).
 //
 // Always inlined, so that the tiles are compiled with the set's kernel that calls them.
 template <std::size_t W, class Steps>
@@ -64,9 +66,23 @@ template <std::size_t W, class Steps>
   constexpr std::size_t kTile = kTileBytes / W;
   alignas(64) char kept[kTileBytes + kDropSlack];
   Expansion done;
+  bool crsBefore = true;  // the tile before dropped a CR (the first is taken as one that did)
   while (done.taken < count && done.lineFeeds < lineFeedLimit) {
     const char* tile = src + W * done.taken;
-    const std::size_t size = std::min(kTile, count - done.taken);
+    std::size_t size = std::min(kTile, count - done.taken);
+    if (!crsBefore) {
+      const Expansion plain = Steps::expandUpToCr(tile, size, dst + done.written, marks);
+      if (done.lineFeeds + plain.lineFeeds >= lineFeedLimit) {
+        const std::uint64_t wanted = lineFeedLimit - done.lineFeeds;
+        const std::size_t upTo = afterNth<W>(tile, plain.taken, wanted, marks.lineFeed);
+        return {done.taken + upTo, done.written + W * (upTo + static_cast<std::size_t>(wanted)), lineFeedLimit};
+      }
+      done = followedBy(done, plain);
+      if (plain.taken == size) continue;
+      if (charAt<W>(tile, plain.taken) == marks.ctrlZ) break;
+      tile += W * plain.taken;  // from the CR on, the CRs are dropped
+      size -= plain.taken;
+    }
     const Dropped dropped = Steps::drop(tile, size, kept, marks);
     const std::size_t written = Steps::expand(kept, dropped.kept, dst + done.written, marks);
     const std::uint64_t lineFeeds = written / W - dropped.kept;
@@ -78,6 +94,7 @@ template <std::size_t W, class Steps>
     }
     done = {done.taken + dropped.taken, done.written + written, done.lineFeeds + lineFeeds};
     if (dropped.taken < size) break;  // a Ctrl-Z
+    crsBefore = dropped.kept < dropped.taken;
   }
   return done;
 }
