@@ -236,7 +236,7 @@ PELKAVORSIN_AVX2 char* expandByShuffles(__m256i v, std::uint32_t lfs, char* out,
 //   the CR stored with the step's rest (two stores)      250 / 88 / 90 ms
 //   one LF as before, more by the shuffles, two a loop   115 / 72 / 87 ms    (this)
 template <std::size_t W>
-PELKAVORSIN_AVX2 char* expandStep(const char* src, __m256i v, std::uint32_t lfs, char* out,
+[[gnu::always_inline]] PELKAVORSIN_AVX2 inline char* expandStep(const char* src, __m256i v, std::uint32_t lfs, char* out,
                                   std::uint16_t carriageReturn, __m128i crs) {
   if ((lfs & (lfs - 1)) != 0) return expandByShuffles<W>(v, lfs, out, crs);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
