@@ -3,7 +3,8 @@
 // and LFs, which the copy does to the blocks before its range), reading and counting LFs, reading
 // and expanding LF to CR LF into a buffer that is never written, and the two one-pass kernels
 // that the copy runs on the blocks of its range: the conversion of an LF file, and the surveying
-// with the pairing check of a CR LF file (as fast on either file), for each kernel set this
+// with the pairing check of a CR LF file (as fast on either file), and the conversion that drops
+// every CR and writes each LF as CR LF (a text whose CRs are not all in pairs), for each kernel set this
 // program has. A file that begins with a UTF-16 mark is measured with the kernels for 16-bit
 // units, in its byte order. Prints the set the program uses first, and the read alone both first and
 // last, so that a machine whose speed wanders shows it. Every buffer lies on a multiple of 64
@@ -107,11 +108,15 @@ int main(int argc, char** argv) {
     });
     const double paired =
         pass([&](const char* d, std::size_t n) { return kernel(kernels->surveyPaired)(d, n, marks).lineFeeds; });
+    const double dropped = pass([&](const char* d, std::size_t n) {
+      return std::uint64_t{kernel(kernels->convertLineEnds)(d, n, out.data(), UINT64_MAX, marks).written};
+    });
     std::printf("  read + survey block, %-13s%10.4f\n", kernels->name, surveyed);
     std::printf("  read + count LF, %-17s%10.4f\n", kernels->name, count);
     std::printf("  read + expand LF, %-16s%10.4f\n", kernels->name, expand);
     std::printf("  read + one pass LF, %-14s%10.4f\n", kernels->name, plain);
     std::printf("  read + one pass CR LF, %-11s%10.4f\n", kernels->name, paired);
+    std::printf("  read + drop CR, expand LF, %-7s%10.4f\n", kernels->name, dropped);
   }
   std::printf("  %-34s%10.4f\n", "read alone, again", readAlone());
   return 0;
