@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Benchmark: pelkavorsin against wc -l, cat, sed, awk, tail | head, head and unix2dos on the same
-# generated files, side by side; prints medians, ratios, the kernel set in use with the floor of
+# Benchmark: pelkavorsin against wc -l, cat, sed, awk, tail | head, head, unix2dos and tr -d '\r' on
+# the same generated files, side by side; prints medians, ratios, the kernel set in use with the floor of
 # a copy (bench/scan_floor), and peak memory. Prints figures only:
 # it never fails on a slow machine.
 #
 #   bench/run.sh [--size MIB] [--runs N] [--rounds N] [--build DIR] [--kernels NAME] [--data DIR]
 #                [--baseline PROGRAM]
 #
-# --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it.
+# --size   size of the log-like files in MiB (default 1024); the long-line file is 300/1024 of it,
+#          and the texts whose CRs are not all in CR LF pairs (CR CR LF, CR alone, progress output,
+#          a stray CR, a line of CRs, ...) half of it.
 #          Two sparse files of fixed size come on top: lines past the first 4 GiB, and a 1 GiB line.
 # --runs   timed runs per command (default 5, after one warm-up run)
 # --rounds  time cat, the program and the baseline in N rounds instead (bench/rounds.py): each once
@@ -86,7 +88,14 @@ utf16=$(make utf16le "$bytes" "utf16le-$size_mib.txt")
 utf16lf=$(make utf16le-lf "$bytes" "utf16le-lf-$size_mib.txt")
 long=$(make long "$long_bytes" "long-$size_mib.txt")
 half_long=$(make long "$((long_bytes / 2))" "long-half-$size_mib.txt")
-cat "$crlf" "$lf" "$utf16" "$utf16lf" "$long" "$half_long" >/dev/null  # warm the page cache
+# The texts whose CRs are not all in CR LF pairs, at half the size: at the full size they would add
+# 4.5 GiB to what must stay in the page cache.
+cr_kinds=(crcrlf cr progress crlf-stray lf-stray crs cr-alternate utf16le-crcrlf utf16le-crs)
+cr_files=()
+for kind in "${cr_kinds[@]}"; do
+  cr_files+=("$(make "$kind" "$((bytes / 2))" "$kind-half-$size_mib.txt")")
+done
+cat "$crlf" "$lf" "$utf16" "$utf16lf" "$long" "$half_long" "${cr_files[@]}" >/dev/null  # warm the page cache
 
 # pel_run [NAME] ARGS: sets cmds to the hyperfine arguments of pelkavorsin ARGS, named NAME (default
 # pelkavorsin), and of the baseline with the same ARGS when there is one.
@@ -155,6 +164,12 @@ bench "S2-utf16" -- -n "wc -l" "wc -l $utf16" -n "cat" "cat $utf16" "${cmds[@]}"
 # The same text with LF alone: the whole file, through the conversion of every LF unit.
 pel_run "$utf16lf /dev/null 1 2147483647"
 bench "S2-utf16lf" -- -n "wc -l" "wc -l $utf16lf" -n "cat" "cat $utf16lf" "${cmds[@]}"
+# The whole file of each text with other CRs, against cat and tr -d '\r', which only drops the CRs.
+for index in "${!cr_kinds[@]}"; do
+  file=${cr_files[$index]}
+  pel_run "$file /dev/null 1 2147483647"
+  bench "S2-${cr_kinds[$index]}" -- -n "cat" "cat $file" "${cmds[@]}" -n "tr -d '\r'" "tr -d '\r' < $file"
+done
 out="$data/out.txt"
 pel_run "$lf $out 1 2147483647"
 bench "S2-file" --prepare "rm -f $out" -- -n "cat" "cat $lf > $out" "${cmds[@]}" \
@@ -208,7 +223,18 @@ n=$(wc -l <"$crlf")
 python3 - "$results" "$size_mib" "$runs" "$kernels" "$rounds" <<'PY'
 import json, os, statistics, sys
 folder, size, runs, kernels, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-peers = {"sed", "awk", "tail | head", "unix2dos -n", "head -n 10"}
+peers = {"sed", "awk", "tail | head", "unix2dos -n", "head -n 10", "tr -d '\\r'"}
+cr_kinds = {
+    "crcrlf": "log lines ended by CR CR LF",
+    "cr": "log lines ended by CR alone",
+    "progress": "progress updates ended by CR, an LF for each item",
+    "crlf-stray": "CR LF log lines, a stray CR in about every 100 KB",
+    "lf-stray": "LF log lines, a stray CR in about every 100 KB",
+    "crs": "one line of CRs",
+    "cr-alternate": "a CR b CR, repeated",
+    "utf16le-crcrlf": "UTF-16LE, log lines ended by CR CR LF",
+    "utf16le-crs": "UTF-16LE, one line of CRs",
+}
 titles = {
     "S1": "late range (lines N-1000..N-10) to /dev/null",
     "S4": "middle tenth to /dev/null",
@@ -226,7 +252,7 @@ if kernels:
     print(f"pelkavorsin with the kernel set {kernels} (bench/pelkavorsin_with_kernels {kernels})")
 median = statistics.median
 for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf",
-             "S2-file", "S3-crlf", "long"]:
+             *("S2-" + kind for kind in cr_kinds), "S2-file", "S3-crlf", "long"]:
     apart_path = os.path.join(folder, name + ".json")
     turn_path = os.path.join(folder, name + ".rounds.json")
     if not os.path.exists(apart_path) and not os.path.exists(turn_path):
@@ -242,9 +268,11 @@ for name in ["S1-crlf", "S1-lf", "S1-utf16", "S4-crlf", "S4-lf", "S2-crlf", "S2-
         split = {r["command"]: (r.get("user"), r.get("system")) for r in results}
         split.update({cmd: (statistics.mean(turns["user"][cmd]), statistics.mean(turns["system"][cmd]))
                       for cmd in turns["times"]})
-    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in ("S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf") else name
-    file_kind = name.split("-")[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
-    kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE", "utf16lf": "UTF-16LE, LF only"}
+    plain_s2 = ("S2-crlf", "S2-lf", "S2-utf16", "S2-utf16lf", *("S2-" + kind for kind in cr_kinds))
+    base = name.split("-")[0] if name.startswith(("S1", "S4")) or name in plain_s2 else name
+    file_kind = name.split("-", 1)[1] if "-" in name and name not in ("S2-file", "S3-crlf") else ""
+    kinds = {"crlf": "CR LF", "lf": "LF", "utf16": "UTF-16LE", "utf16lf": "UTF-16LE, LF only",
+             **{kind: f"{what}, half size" for kind, what in cr_kinds.items()}}
     print(f"\n{name}: {titles.get(base, base)}" + (f" ({kinds.get(file_kind, file_kind)} file)" if file_kind else ""))
     fastest = min((v for k, v in rows.items() if k in peers), default=None)
     extra = f"{'user s':>10}{'sys s':>10}" if split else ""
