@@ -96,14 +96,25 @@ Converted convertedOf(const std::u16string& chars, std::uint64_t lineFeedLimit) 
   return want;
 }
 
-// Checks convertLineEnds of a set on the count characters at data (bytes as encoding lays them
-// out), with no limit, and with limits of 0, 1, a quarter, half and three quarters of its LFs and
-// all of them.
+// Where the characters first break the file's form: a CR not directly followed by an LF, or an LF
+// not directly after a CR.
+std::size_t firstUnpairedOf(const std::u16string& chars) {
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] == u'\r' && (i + 1 == chars.size() || chars[i + 1] != u'\n')) return i;
+    if (chars[i] == u'\n' && (i == 0 || chars[i - 1] != u'\r')) return i;
+  }
+  return chars.size();
+}
+
+// Checks findUnpaired, and convertLineEnds, of a set on the count characters at data (bytes as
+// encoding lays them out), the latter with no limit, and with limits of 0, 1, a quarter, half and three quarters of its
+// LFs and all of them.
 void expectConversion(const scan::Kernels& kernels, const char* data, const std::u16string& chars, Encoding encoding) {
   const std::size_t width = encoding.width, count = chars.size();
   const scan::LineMarks marks = width == 1 ? scan::kByteMarks : scan::unitMarks(encoding.bigEndian);
   const std::uint64_t lineFeeds = convertedOf(chars, UINT64_MAX).done.lineFeeds;
   std::vector<char> out(2 * width * count + scan::kExpandSlack);
+  ASSERT_EQ(atWidth(kernels.findUnpaired, width)(data, count, marks), firstUnpairedOf(chars)) << count << " chars";
   for (std::uint64_t limit :
        {UINT64_MAX, std::uint64_t{0}, std::uint64_t{1}, lineFeeds / 4, lineFeeds / 2, 3 * lineFeeds / 4, lineFeeds}) {
     const Converted want = convertedOf(chars, limit);
@@ -334,6 +345,34 @@ TEST(ScanKernelsTest, ConversionDroppingCrsAgreesWithTheModelAtEveryBound) {
         for (std::size_t cut = 1; cut <= 64 / encoding.width; ++cut) {
           const std::u16string shorter = text.substr(0, text.size() - cut);
           ASSERT_NO_FATAL_FAILURE(expectConversion(*kernels, bytes.data(), shorter, encoding)) << cut;
+        }
+      }
+    }
+  }
+}
+
+// Show that the search for what breaks a CR LF text's form finds a stray CR or a lone LF in every
+// place of a vector and at either end, whatever the alignment, for bytes and units in both orders.
+TEST(ScanKernelsTest, FindUnpairedFindsEachStrayCrAndLoneLf) {
+  std::u16string crLf;
+  for (int i = 0; i < 40; ++i) crLf += u"ab\r\n";
+  for (const scan::Kernels* kernels : scan::runnableKernelSets()) {
+    SCOPED_TRACE(kernels->name);
+    for (const Encoding encoding : {Encoding{1, false}, Encoding{2, false}, Encoding{2, true}}) {
+      const std::size_t width = encoding.width;
+      const scan::LineMarks marks = width == 1 ? scan::kByteMarks : scan::unitMarks(encoding.bigEndian);
+      for (std::size_t place = 0; place <= crLf.size(); ++place) {
+        for (char16_t stray : {u'\r', u'\n'}) {
+          std::u16string text = crLf;
+          if (place < text.size()) text[place] = stray;
+          const std::string bytes = bytesOf(text, encoding);
+          std::vector<char> input(bytes.size() + 64);
+          for (std::size_t offset = 0; offset < 64; offset += 7) {
+            std::copy(bytes.begin(), bytes.end(), input.begin() + static_cast<std::ptrdiff_t>(offset));
+            ASSERT_EQ(atWidth(kernels->findUnpaired, width)(input.data() + offset, text.size(), marks),
+                      firstUnpairedOf(text))
+                << "width " << width << ", place " << place << ", offset " << offset;
+          }
         }
       }
     }

@@ -170,7 +170,8 @@ std::u16string logLines(std::size_t lines, const std::u16string& lineEnd, unsign
 
 // Show that the one-pass conversion of the blocks of an LF file and the pairing check of the
 // blocks of a CR LF file give exactly what the careful way gives: when a CR, a bare LF or a Ctrl-Z
-// turns up after many plain blocks, when the range ends inside a block, when a long line follows,
+// turns up after many plain blocks, one or many (a block of a CR LF file is written around a few
+// and converted past many), when the range ends inside a block, when a long line follows,
 // and when CR LF pairs are cut between blocks; for bytes and UTF-16 text in both orders, with
 // every kernel set, blocks of many sizes and buffers that take the conversion in place.
 TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
@@ -189,6 +190,10 @@ TEST(TextStreamsTest, ConvertsInOnePassAsTheCarefulWayDoes) {
       {"crlf file, a bare lf line late", crLf + u"bare\n" + moreCrLf},
       {"crlf file, a lone cr late", crLf + u"lo\rne\r\n" + moreCrLf},
       {"crlf file, crs doubled late", crLf + u"two\r\r\n" + moreCrLf},
+      // More stray CRs or bare LFs than a block of a CR LF file is written around: converted.
+      {"crlf file, many crs doubled late", crLf + logLines(100, u"\r\r\n", 5) + moreCrLf},
+      {"crlf file, many bare lfs late", crLf + logLines(100, u"\n", 6) + moreCrLf},
+      {"crlf file, a lone cr and a bare lf in one block", crLf + u"lo\rne\r\nbare\n" + moreCrLf},
       {"crlf file, ctrl-z after a cr", crLf + u"end\r\x1A\n" + moreCrLf},
       {"crlf file ending in a cr", crLf + u"last\r"},
       {"lf file, crs after the last lf", lf + u"\r\r"},

@@ -60,6 +60,7 @@ void TextReader::begin(int fd, bool owns, const Reading& reading) {
   next_ = source_.block().end;
   markLed_ = false;
   learnt_ = {};
+  fetchedAs_ = Survey::kCounted;
 }
 
 void TextReader::recogniseEncoding() { source_.decideEncodingAtFirstFetch(); }
@@ -74,6 +75,7 @@ bool TextReader::refill(Survey survey) {
   const bool fetched = source_.fetch(survey);
   next_ = block().begin;
   learnt_ = {block().shape, block().lineFeeds};
+  fetchedAs_ = survey;
   return fetched;
 }
 
@@ -152,7 +154,10 @@ std::uint64_t TextReader::copyLinesIn(const Text& text, std::uint64_t count, Tex
         break;
       case BlockShape::kMixed:
         if (out.takesConversions()) {
-          copyConverting(text, count, out, copied, inLine);
+          // A block of a CR LF file (the block before was one) with a stray CR or a lone LF goes out
+          // as it is around them, unless it has many.
+          if (fetchedAs_ == Survey::kPaired) copyAroundUnpaired(text, count, out, copied, inLine);
+          if (copied < count && next_ < block().end) copyConverting(text, count, out, copied, inLine);
           break;
         }
         [[fallthrough]];
@@ -225,6 +230,42 @@ void TextReader::writeSegment(const Text& text, const Segment& segment, TextWrit
 }
 
 template <class Text>
+void TextReader::copyAroundUnpaired(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
+                                    bool& inLine) {
+  // More than this many in a block, and the rest of it is converted in one pass instead.
+  constexpr int kMostUnpaired = 64;
+  const scan::Kernels& kernels = scan::activeKernels();
+  const std::uint64_t wanted = count - copied;
+  const std::uint64_t feeds = lineFeedsLeft(text);
+  const char* stop = feeds < wanted ? block().end : afterLineFeeds(text, next_, block().end, wanted);
+  char lineEnd[2 * Text::kWidth];
+  text.lineEnd(lineEnd);
+  const char* from = next_;
+  for (int unpaired = 0; from < stop && unpaired <= kMostUnpaired; ++unpaired) {
+    const char* at = from + Text::kWidth * text.run(kernels.findUnpaired, from, Text::count(from, stop));
+    out.writeInFileForm(text, std::string_view(from, static_cast<std::size_t>(at - from)));
+    if (at == stop) {
+      from = stop;
+      break;
+    }
+    // A lone LF goes out as CR LF; a stray CR is dropped.
+    if (text.isLineFeed(at)) out.writeInFileForm(text, std::string_view(lineEnd, sizeof lineEnd));
+    from = at + Text::kWidth;
+  }
+  if (from < stop) {
+    // Many: what went out so far is passed over, and the caller converts the rest.
+    copied += text.run(kernels.countLineFeeds, next_, Text::count(next_, from));
+    inLine = endsInLine(text, next_, from, inLine);
+    next_ = from;
+    return;
+  }
+  inLine = endsInLine(text, next_, stop, inLine);
+  copied += std::min(feeds, wanted);
+  next_ = stop;
+  if (next_ == block().end) learnt_ = {BlockShape::kCrLfPaired, feeds};
+}
+
+template <class Text>
 void TextReader::copyConverting(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
                                 bool& inLine) {
   constexpr std::size_t kWidth = Text::kWidth;
@@ -275,9 +316,11 @@ void TextReader::copyConverting(const Text& text, std::uint64_t count, TextWrite
     learnt_ = {block().shape, block().lineFeeds};
   } else if (next_ == block().end) {
     // The next block is expected to go on as this one: without CR, as a CR LF file (its CRs as
-    // many as its LFs), or with CRs of other kinds, converted in one pass.
+    // many as its LFs, give or take one in 64: a log with a stray CR now and then, whose next
+    // block is written around its strays), or with CRs of other kinds, converted in one pass.
+    const std::uint64_t apart = crsDropped > lineFeeds ? crsDropped - lineFeeds : lineFeeds - crsDropped;
     const BlockShape shape = crsDropped == 0                            ? BlockShape::kNoCr
-                             : crsDropped == lineFeeds && lineFeeds > 0 ? BlockShape::kCrLfPaired
+                             : lineFeeds > 0 && apart <= lineFeeds / 64 ? BlockShape::kCrLfPaired
                                                                         : BlockShape::kMixed;
     learnt_ = {shape, lineFeeds};
   }

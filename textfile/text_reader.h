@@ -109,6 +109,13 @@ class TextReader {
   // says whether the last one is unfinished in inLine.
   template <class Text>
   void copyConverting(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
+  // Copies lines of a block that was surveyed as one of a CR LF file but is not in the file's form,
+  // up to count, where out takes conversions: the runs between its stray CRs and lone LFs as they
+  // are, each stray CR dropped and each lone LF written as CR LF. Stops where it has met many of
+  // them, and leaves the rest of the block to copyConverting(). Adds the lines to copied and says whether the
+  // last one is unfinished in inLine.
+  template <class Text>
+  void copyAroundUnpaired(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied, bool& inLine);
   // The segment of a surveyed block that the copy of `wanted` more lines takes: up to the
   // wanted-th LF, or to the block's end.
   template <class Text>
@@ -129,6 +136,7 @@ class TextReader {
   const char* next_ = nullptr;  // the first byte of source_.block() not yet delivered
   bool markLed_ = false;        // UTF-16: the copy's byte order mark was handed to a writer
   Learnt learnt_;
+  Survey fetchedAs_ = Survey::kCounted;  // how the block in hand was looked at when it was fetched
 };
 
 }  // namespace pelkavorsin

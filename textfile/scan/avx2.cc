@@ -236,8 +236,8 @@ PELKAVORSIN_AVX2 char* expandByShuffles(__m256i v, std::uint32_t lfs, char* out,
 //   the CR stored with the step's rest (two stores)      250 / 88 / 90 ms
 //   one LF as before, more by the shuffles, two a loop   115 / 72 / 87 ms    (this)
 template <std::size_t W>
-[[gnu::always_inline]] PELKAVORSIN_AVX2 inline char* expandStep(const char* src, __m256i v, std::uint32_t lfs, char* out,
-                                  std::uint16_t carriageReturn, __m128i crs) {
+[[gnu::always_inline]] PELKAVORSIN_AVX2 inline char* expandStep(const char* src, __m256i v, std::uint32_t lfs,
+                                                                char* out, std::uint16_t carriageReturn, __m128i crs) {
   if ((lfs & (lfs - 1)) != 0) return expandByShuffles<W>(v, lfs, out, crs);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
   const auto first = static_cast<unsigned>(std::countr_zero(std::uint64_t{lfs} | std::uint64_t{1} << 32));
@@ -418,10 +418,44 @@ struct TileSteps {
   }
 };
 
+// The tiles call the set's kernels, which may leave the upper state in use; it is cleared for the
+// portable code that the caller is.
 template <std::size_t W>
 PELKAVORSIN_AVX2 Expansion convertLineEndsAvx2(const char* src, std::size_t count, char* dst,
                                                std::uint64_t lineFeedLimit, LineMarks marks) {
-  return convertInTiles<W, TileSteps<W>>(src, count, dst, lineFeedLimit, comparedAs<W>(marks));
+  const Expansion done = convertInTiles<W, TileSteps<W>>(src, count, dst, lineFeedLimit, comparedAs<W>(marks));
+  _mm256_zeroupper();
+  return done;
+}
+
+// The first character that breaks the file's form, 32 bytes a step: each vector's CRs compared
+// with the LFs of the vector one character on, its LFs with the CRs one character back. The first
+// character, the step where one breaks it and the last characters are looked at one at a time.
+template <std::size_t W>
+PELKAVORSIN_AVX2 std::size_t findUnpairedAvx2(const char* data, std::size_t count, LineMarks marks) {
+  using L = Lanes<W>;
+  constexpr std::size_t kStep = 32 / W;
+  marks = comparedAs<W>(marks);
+  const __m256i lf = L::splat(marks.lineFeed), cr = L::splat(marks.carriageReturn);
+  std::size_t i = 0;
+  const bool firstPaired = count > 1 && charAt<W>(data, 0) != marks.lineFeed &&
+                           (charAt<W>(data, 0) != marks.carriageReturn || charAt<W>(data, 1) == marks.lineFeed);
+  if (firstPaired) {
+    for (i = 1; count - i > kStep; i += kStep) {  // the vector one character on ends within the data
+      const char* at = data + W * i;
+      const __m256i v = load(at);
+      const __m256i strayCrs = _mm256_andnot_si256(L::equal(load(at + W), lf), L::equal(v, cr));
+      const __m256i loneLfs = _mm256_andnot_si256(L::equal(load(at - W), cr), L::equal(v, lf));
+      const __m256i unpaired = _mm256_or_si256(strayCrs, loneLfs);
+      if (!_mm256_testz_si256(unpaired, unpaired)) break;
+    }
+  }
+  for (; i < count; ++i) {
+    const std::uint16_t c = charAt<W>(data, i);
+    if (c == marks.carriageReturn && (i + 1 == count || charAt<W>(data, i + 1) != marks.lineFeed)) return i;
+    if (c == marks.lineFeed && (i == 0 || charAt<W>(data, i - 1) != marks.carriageReturn)) return i;
+  }
+  return count;
 }
 
 template <std::size_t W>
@@ -433,6 +467,7 @@ struct Avx2 {
   static constexpr auto expandLineFeeds = expandLineFeedsAvx2<W>;
   static constexpr auto expandUpToCr = expandUpToCrAvx2<W>;
   static constexpr auto convertLineEnds = convertLineEndsAvx2<W>;
+  static constexpr auto findUnpaired = findUnpairedAvx2<W>;
 };
 
 constexpr Kernels kAvx2 = tableOf<Avx2>("avx2");

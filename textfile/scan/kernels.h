@@ -92,6 +92,10 @@ using CountLineEndsKernel = LineCounts(const char* data, std::size_t count, Line
 using ExpandKernel = std::size_t(const char* src, std::size_t count, char* dst, LineMarks marks);
 // The same up to the first CR or Ctrl-Z, with the LFs converted. dst as for ExpandKernel.
 using ExpandUpToCrKernel = Expansion(const char* src, std::size_t count, char* dst, LineMarks marks);
+// The place of the first character that breaks the file's form: a CR not directly followed by an
+// LF (the last character too, if it is a CR), or an LF not directly after a CR (the first too, if
+// it is an LF); count if none does.
+using FindUnpairedKernel = std::size_t(const char* data, std::size_t count, LineMarks marks);
 // Writes the characters to dst with every CR dropped and every LF as CR LF, up to the first Ctrl-Z,
 // and stops right after the lineFeedLimit-th LF (if it comes), so that what it wrote is exactly
 // what a copy of that many more lines wants: the caller commits `written` whether the range ends
@@ -129,6 +133,8 @@ struct Kernels {
   Kernel<ExpandUpToCrKernel> expandUpToCr;
   // One pass over a block whose CRs are not all in CR LF pairs (CR CR LF, CR alone, a stray CR).
   Kernel<ConvertKernel> convertLineEnds;
+  // The stray CRs and lone LFs of a block of a CR LF file, between which it goes out as it is.
+  Kernel<FindUnpairedKernel> findUnpaired;
 };
 
 // The table of a set whose kernels are written once over the character width, as the static
@@ -142,7 +148,8 @@ constexpr Kernels tableOf(const char* name) {
           {Set<1>::countLineEnds, Set<2>::countLineEnds},
           {Set<1>::expandLineFeeds, Set<2>::expandLineFeeds},
           {Set<1>::expandUpToCr, Set<2>::expandUpToCr},
-          {Set<1>::convertLineEnds, Set<2>::convertLineEnds}};
+          {Set<1>::convertLineEnds, Set<2>::convertLineEnds},
+          {Set<1>::findUnpaired, Set<2>::findUnpaired}};
 }
 
 }  // namespace pelkavorsin::scan

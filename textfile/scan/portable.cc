@@ -335,6 +335,40 @@ LineCounts countLineChars(const char* data, std::size_t size, LineMarks marks) {
   return total;
 }
 
+// Whether the char at i of the size chars breaks the file's form (see FindUnpairedKernel).
+template <std::size_t W>
+bool unpairedAt(const char* data, std::size_t i, std::size_t size, LineMarks marks) {
+  const std::uint16_t c = charAt<W>(data, i);
+  if (c == marks.carriageReturn) return i + 1 == size || charAt<W>(data, i + 1) != marks.lineFeed;
+  return c == marks.lineFeed && (i == 0 || charAt<W>(data, i - 1) != marks.carriageReturn);
+}
+
+// The first char that breaks the file's form, a chunk a step, each compared with the chunk one char
+// on for the CRs and one char back for the LFs; a chunk where one does is looked at a char at a
+// time, and so are the first char and the last chunk.
+template <class Chunks, std::size_t W>
+std::size_t findUnpairedChar(const char* data, std::size_t size, LineMarks marks) {
+  constexpr std::size_t kPer = Chunks::kBytes / W;
+  const auto lf = Chunks::template splat<W>(marks.lineFeed), cr = Chunks::template splat<W>(marks.carriageReturn);
+  if (size > 0 && unpairedAt<W>(data, 0, size, marks)) return 0;
+  std::size_t i = 1;
+  for (; size - i > kPer; i += kPer) {  // the chunk one char on ends within the data
+    const char* at = data + W * i;
+    const auto v = Chunks::load(at);
+    const auto crBefore = Chunks::template matches<W>(Chunks::load(at - W), cr);
+    const auto lfAfter = Chunks::template matches<W>(Chunks::load(at + W), lf);
+    // A CR without its LF after it, or an LF without its CR before it.
+    if (Chunks::any((Chunks::template matches<W>(v, cr) & ~lfAfter) |
+                    (Chunks::template matches<W>(v, lf) & ~crBefore))) {
+      break;
+    }
+  }
+  for (; i < size; ++i) {
+    if (unpairedAt<W>(data, i, size, marks)) return i;
+  }
+  return size;
+}
+
 // Writes the chars to dst with every LF as CR LF, up to the first CR or Ctrl-Z when stopAtCr.
 // Each chunk is stored whole; the first LF in it takes a CR in its place and the chunk's rest
 // stored again one char on, at a place computed without a branch, since about every fourth chunk
@@ -451,6 +485,9 @@ struct Portable {
   }
   static Expansion expandUpToCr(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return expandChars<Chunks, W>(src, count, dst, comparedAs<W>(marks), true);
+  }
+  static std::size_t findUnpaired(const char* data, std::size_t count, LineMarks marks) {
+    return findUnpairedChar<Chunks, W>(data, count, comparedAs<W>(marks));
   }
   static Expansion convertLineEnds(const char* src, std::size_t count, char* dst, std::uint64_t lineFeedLimit,
                                    LineMarks marks) {
