@@ -407,6 +407,7 @@ PELKAVORSIN_AVX2 Dropped dropCarriageReturnsAvx2(const char* src, std::size_t co
 // The steps of convertInTiles() with AVX2.
 template <std::size_t W>
 struct TileSteps {
+  static constexpr bool kConverts = false;
   PELKAVORSIN_AVX2 static Dropped drop(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return dropCarriageReturnsAvx2<W>(src, count, dst, marks);
   }

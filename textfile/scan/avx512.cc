@@ -3,6 +3,7 @@
 // is AVX2's. Compiled and called as the AVX2 set is.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <type_traits>
 
@@ -186,9 +187,57 @@ PELKAVORSIN_AVX512 Dropped dropCarriageReturnsAvx512(const char* src, std::size_
   return dropOneByOne<W>(src, i, count, dst, static_cast<std::size_t>(out - dst) / W, marks);
 }
 
+// Drops the CRs of the characters and writes each LF as CR LF in one pass, 64 bytes a step: each
+// step compressed to its kept characters in a register, their LFs picked out of the step's by
+// pext, and each half that holds kept characters expanded (expandHalf()). Stops before the step
+// that holds a Ctrl-Z and before the last characters (fewer than a step), which convertInTiles()
+// takes the careful way. Converting 256 MiB to /dev/null (AMD EPYC of family 1Ah, 5 rounds), each
+// tile's CRs dropped into a buffer in the cache and expanded from there against this: CR CR LF
+// lines 1.60 / 1.53 x cat, CR line ends 1.71 / 1.65, a line of CRs 1.23 / 1.13. Without the
+// branches on the halves a line of CRs took 1.49 x (two stores a step for nothing kept).
+template <std::size_t W>
+PELKAVORSIN_AVX512 Expansion convertStepsAvx512(const char* src, std::size_t count, char* dst, LineMarks marks) {
+  using L = Lanes<W>;
+  using Mask = typename L::Mask512;
+  constexpr std::size_t kStep = 64 / W, kHalf = kStep / 2;
+  const __m512i cr = L::splat(marks.carriageReturn), lf = L::splat(marks.lineFeed), ctrlZ = L::splat(marks.ctrlZ);
+  char* out = dst;
+  std::uint64_t lineFeeds = 0;
+  std::size_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    const __m512i v = _mm512_loadu_si512(src + W * i);
+    if (L::equal(v, ctrlZ) != 0) break;
+    const auto keep = static_cast<Mask>(~L::equal(v, cr));
+    const Mask lfs = L::equal(v, lf);
+    lineFeeds += static_cast<std::uint64_t>(std::popcount(lfs));
+    const auto chars = static_cast<std::size_t>(std::popcount(keep));
+    if (chars == 0) continue;
+    __m512i kept;
+    std::uint64_t keptLfs;
+    if constexpr (W == 1) {
+      kept = _mm512_maskz_compress_epi8(keep, v);
+      keptLfs = _pext_u64(lfs, keep);
+    } else {
+      kept = _mm512_maskz_compress_epi16(keep, v);
+      keptLfs = _pext_u32(lfs, keep);
+    }
+    const auto low = static_cast<std::uint32_t>(keptLfs & ((std::uint64_t{1} << kHalf) - 1));
+    out = expandHalf<W>(kept, low, cr, out, std::min(chars, kHalf));
+    if (chars > kHalf) {
+      const __m512i upper = _mm512_maskz_alignr_epi64(0xFF, kept, kept, 4);  // the upper half first
+      out = expandHalf<W>(upper, static_cast<std::uint32_t>(keptLfs >> kHalf), cr, out, chars - kHalf);
+    }
+  }
+  return {i, static_cast<std::size_t>(out - dst), lineFeeds};
+}
+
 // The steps of convertInTiles() with AVX-512.
 template <std::size_t W>
 struct TileSteps {
+  static constexpr bool kConverts = true;
+  PELKAVORSIN_AVX512 static Expansion convert(const char* src, std::size_t count, char* dst, LineMarks marks) {
+    return convertStepsAvx512<W>(src, count, dst, marks);
+  }
   PELKAVORSIN_AVX512 static Dropped drop(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return dropCarriageReturnsAvx512<W>(src, count, dst, marks);
   }

@@ -454,6 +454,7 @@ Dropped dropChars(const char* src, std::size_t size, char* dst, LineMarks marks)
 // The steps of convertInTiles() in one kind of chunk.
 template <class Chunks, std::size_t W>
 struct TileSteps {
+  static constexpr bool kConverts = false;
   static Dropped drop(const char* src, std::size_t count, char* dst, LineMarks marks) {
     return dropChars<Chunks, W>(src, count, dst, marks);
   }

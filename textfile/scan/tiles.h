@@ -53,7 +53,9 @@ inline constexpr std::size_t kTileBytes = 8192;
 // Kernels::convertLineEnds, a tile at a time: Steps::drop(src, count, dst, marks) drops the CRs
 // of a tile into the buffer (Dropped; dst has kDropSlack bytes to spare past the chars) and stops
 // at a Ctrl-Z; Steps::expand(src, count, dst, marks) is the set's expandLineFeeds, and
-// Steps::expandUpToCr its expandUpToCr. The LFs of a tile are counted by what its expansion wrote
+// Steps::expandUpToCr its expandUpToCr; where Steps::kConverts, Steps::convert(src, count, dst,
+// marks) converts the first whole steps of a tile in one pass, up to a Ctrl-Z, and the rest of the
+// tile goes through the buffer. The LFs of a tile are counted by what its expansion wrote
 // (a CR more for each); the tile that holds the limit-th LF is looked at again, a char at a time,
 // for where that LF lies among the kept chars and among the tile's. A tile after one without CR
 // is expanded straight from the text up to its first CR, as an LF text with a stray CR goes on
@@ -83,6 +85,18 @@ template <std::size_t W, class Steps>
       tile += W * plain.taken;  // from the CR on, the CRs are dropped
       size -= plain.taken;
     }
+    bool crsMet = false;
+    if constexpr (Steps::kConverts) {
+      // The tile in one pass, but for the tile where the range ends, which is done the careful way
+      // below (where it ends among the kept chars is known there), and for its last chars.
+      const Expansion whole = Steps::convert(tile, size, dst + done.written, marks);
+      if (done.lineFeeds + whole.lineFeeds < lineFeedLimit) {
+        crsMet = whole.written / W - whole.lineFeeds < whole.taken;
+        done = followedBy(done, whole);
+        tile += W * whole.taken;
+        size -= whole.taken;
+      }
+    }
     const Dropped dropped = Steps::drop(tile, size, kept, marks);
     const std::size_t written = Steps::expand(kept, dropped.kept, dst + done.written, marks);
     const std::uint64_t lineFeeds = written / W - dropped.kept;
@@ -94,7 +108,7 @@ template <std::size_t W, class Steps>
     }
     done = {done.taken + dropped.taken, done.written + written, done.lineFeeds + lineFeeds};
     if (dropped.taken < size) break;  // a Ctrl-Z
-    crsBefore = dropped.kept < dropped.taken;
+    crsBefore = crsMet || dropped.kept < dropped.taken;
   }
   return done;
 }
