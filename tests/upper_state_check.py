@@ -41,7 +41,8 @@ def functions_of(program):
         if match:
             name = match.group(1)
             functions[name] = []
-        elif name is not None and "\t" in line:
+        elif name is not None and "\t" in line and line.split("\t", 1)[0].strip():
+            # An instruction; objdump marks a run of zero bytes with a line of "..." alone.
             address, insn = line.split("\t", 1)
             functions[name].append((int(address.strip().rstrip(":"), 16), insn.strip()))
     return functions
