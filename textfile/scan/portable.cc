@@ -350,7 +350,7 @@ template <class Chunks, std::size_t W>
 std::size_t findUnpairedChar(const char* data, std::size_t size, LineMarks marks) {
   constexpr std::size_t kPer = Chunks::kBytes / W;
   const auto lf = Chunks::template splat<W>(marks.lineFeed), cr = Chunks::template splat<W>(marks.carriageReturn);
-  if (size > 0 && unpairedAt<W>(data, 0, size, marks)) return 0;
+  if (size == 0 || unpairedAt<W>(data, 0, size, marks)) return 0;
   std::size_t i = 1;
   for (; size - i > kPer; i += kPer) {  // the chunk one char on ends within the data
     const char* at = data + W * i;
