@@ -232,7 +232,9 @@ void TextReader::writeSegment(const Text& text, const Segment& segment, TextWrit
 template <class Text>
 void TextReader::copyAroundUnpaired(const Text& text, std::uint64_t count, TextWriter& out, std::uint64_t& copied,
                                     bool& inLine) {
-  // More than this many in a block, and the rest of it is converted in one pass instead.
+  // More than this many in a block, and the rest of it is converted in one pass instead: each costs
+  // a search and a write of its own, where the conversion costs the same for any number of CRs.
+  // Chosen so, not measured against other numbers.
   constexpr int kMostUnpaired = 64;
   const scan::Kernels& kernels = scan::activeKernels();
   const std::uint64_t wanted = count - copied;

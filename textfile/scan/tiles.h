@@ -47,7 +47,8 @@ std::size_t afterNth(const char* data, std::size_t count, std::uint64_t k, std::
   return i;
 }
 
-// Characters in a tile: 8 KiB of text, which with the kept chars stays in the first-level cache.
+// Characters in a tile: 8 KiB of text, which with the kept chars stays in the first-level cache
+// (32 KiB and more on the processors the sets are for). Chosen so, not measured against other sizes.
 inline constexpr std::size_t kTileBytes = 8192;
 
 // Kernels::convertLineEnds, a tile at a time: Steps::drop(src, count, dst, marks) drops the CRs
