@@ -45,7 +45,10 @@ std::string nameFromRedirectedInput(std::string word);
 // Ctrl-C is read as a key; a key that sends several bytes (cursor, function, Alt+letter) is one
 // press and leaves nothing behind. The terminal settings are put back on every path, also when a
 // signal that ends the process arrives during the wait (it then still ends it, by its default
-// action); a signal ignored at start stays ignored. Returns at once without a terminal.
+// action); a signal ignored at start stays ignored. A stop (SIGTSTP, SIGTTIN, SIGTTOU) gives the
+// terminal back before the process stops; going on in the terminal's foreground, the wait takes
+// the settings of that moment as the ones to give back and reads raw again. A terminal whose
+// foreground is another process group is left alone. Returns at once without a terminal.
 void waitForKey();
 
 }  // namespace pelkavorsin::sys

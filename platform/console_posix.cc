@@ -40,15 +40,89 @@ void forEachEndingSignal(Visit visit) {
 #endif
 }
 
-// The terminal's settings while the wait has changed them, for the signal handler.
+// The signals that stop the process by default and can be caught. SIGSTOP cannot be caught.
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Whether the key wait holds the terminal raw, for the signal handlers.
+enum Hold : int {
+  kNotHeld,    // not raw by the wait (before it, after it)
+  kHeldRaw,    // made raw by the wait; gSavedSettings are the ones to give back
+  kGivenBack,  // given back for a stop; taken again when the program goes on in the foreground
+};
+
+volatile sig_atomic_t gHold = kNotHeld;
 int gTerminalFd = -1;
 struct termios gSavedSettings;
+struct sigaction gStopAction;
+
+struct termios rawFrom(const struct termios& settings) {
+  struct termios raw = settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// tcsetattr() retried when a signal interrupts it, as the stop handler can.
+bool setSettings(int fd, const struct termios& settings) {
+  while (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// True when the program's process group is the terminal's foreground: only then are its settings
+// the program's to change.
+bool inForeground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+
+// After a stop, or a stop the system discarded: in the foreground, the terminal's settings of this
+// moment become the ones to give back (the shell may have set its own), and it is made raw again.
+// Continued in the background, the terminal is left alone; the read then stops on SIGTTIN until
+// the program is brought to the foreground, and this runs again.
+void takeTerminalAgain() {
+  if (gHold != kGivenBack || !inForeground(gTerminalFd)) return;
+  struct termios now;
+  if (::tcgetattr(gTerminalFd, &now) != 0) return;
+  gSavedSettings = now;
+  if (setSettings(gTerminalFd, rawFrom(now))) gHold = kHeldRaw;
+}
 
 extern "C" void restoreTerminalAndDie(int sig) {
-  if (gTerminalFd >= 0) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedSettings);
+  if (gHold == kHeldRaw) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedSettings);
   // Nothing is left to do if these fail: the process is on its way out.
   (void)::signal(sig, SIG_DFL);
   (void)::raise(sig);
+}
+
+// SIGTSTP, SIGTTIN, SIGTTOU: the terminal is given back as it was, the process stops as by the
+// signal's default, and when it goes on the wait takes the terminal again.
+extern "C" void giveBackAndStop(int sig) {
+  const int savedErrno = errno;
+  if (gHold == kHeldRaw) {
+    if (inForeground(gTerminalFd)) setSettings(gTerminalFd, gSavedSettings);
+    gHold = kGivenBack;
+  }
+  // The signal is held while this handler runs: raised with its default action, it stops the
+  // process once let through.
+  (void)::signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  (void)::raise(sig);
+  (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)::sigprocmask(SIG_BLOCK, &only, nullptr);
+  (void)::sigaction(sig, &gStopAction, nullptr);
+  // Linux discards the stop in a process group that no shell controls (an orphaned one): then
+  // the program goes on at once, and SIGCONT never comes.
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+extern "C" void takeTerminalOnContinue(int) {
+  const int savedErrno = errno;
+  takeTerminalAgain();
+  errno = savedErrno;
 }
 
 bool readOneByte(int fd, unsigned char* byte) {
@@ -104,30 +178,48 @@ void waitForKey() {
   }
   gSavedSettings = saved;
   gTerminalFd = fd;
+
+  // While one handler runs, the others wait: the first signal that ends the program decides how,
+  // and a stop or continue never comes between a handler's reading and setting the terminal.
   struct sigaction restore = {};
   restore.sa_handler = restoreTerminalAndDie;
-  // While one handler runs, the others wait: the first signal decides how the program ends.
   sigfillset(&restore.sa_mask);
-  // A signal the caller ignores (nohup, a background job) stays ignored: it ends nothing, so
-  // there is nothing to put back for it.
+  gStopAction = restore;
+  gStopAction.sa_handler = giveBackAndStop;
+  struct sigaction onContinue = restore;
+  onContinue.sa_handler = takeTerminalOnContinue;
+  // A signal the caller ignores (nohup, a background job) stays ignored: it ends or stops nothing,
+  // so there is nothing to put back for it.
   struct sigaction previous[NSIG];
-  forEachEndingSignal([&](int sig) {
+  auto install = [&](int sig, const struct sigaction& action) {
     ::sigaction(sig, nullptr, &previous[sig]);
-    if (previous[sig].sa_handler != SIG_IGN) ::sigaction(sig, &restore, nullptr);
-  });
+    if (previous[sig].sa_handler != SIG_IGN) ::sigaction(sig, &action, nullptr);
+  };
+  forEachEndingSignal([&](int sig) { install(sig, restore); });
+  for (int sig : kStoppingSignals) install(sig, gStopAction);
+  install(SIGCONT, onContinue);
 
-  struct termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &raw) == 0) {
+  // Started in the background, making the terminal raw stops the program by SIGTTOU until it is
+  // brought to the foreground; the handler then takes the terminal, and the retry sets the same.
+  gHold = kHeldRaw;
+  if (setSettings(fd, rawFrom(saved))) {
     unsigned char first;
     if (readOneByte(fd, &first) && (first == 0x1B || first >= 0xC0)) drainKeyTail(fd);
-    ::tcsetattr(fd, TCSANOW, &saved);
   }
 
+  // The terminal is given back with stops and continues held, so that none comes in between.
+  sigset_t jobSignals;
+  sigset_t before;
+  sigemptyset(&jobSignals);
+  for (int sig : kStoppingSignals) sigaddset(&jobSignals, sig);
+  sigaddset(&jobSignals, SIGCONT);
+  ::sigprocmask(SIG_BLOCK, &jobSignals, &before);
+  if (gHold == kHeldRaw) setSettings(fd, gSavedSettings);
+  gHold = kNotHeld;
   forEachEndingSignal([&](int sig) { ::sigaction(sig, &previous[sig], nullptr); });
+  for (int sig : kStoppingSignals) ::sigaction(sig, &previous[sig], nullptr);
+  ::sigaction(SIGCONT, &previous[SIGCONT], nullptr);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   gTerminalFd = -1;
   ::close(fd);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -32,7 +33,59 @@ using testing::writeFile;
 struct TerminalOptions {
   bool sigintIgnored = false;  // started with SIGINT ignored, as by nohup or for a background job
   bool stdoutToPipe = false;   // standard output redirected to a pipe; read it with waitForPiped()
+  // kNone: the program leads the session itself, and its process group is orphaned: Linux then
+  // discards the stop of SIGTSTP, SIGTTIN and SIGTTOU. Otherwise it is started as a shell with
+  // job control starts a command: in a process group of its own, in the terminal's foreground or
+  // in the background (&), by a session leader that waits for it and reports each stop (see
+  // nextStop() and continueInForeground()).
+  enum class Job { kNone, kForeground, kBackground } job = Job::kNone;
 };
+
+// What the session leader of a job run reports, written whole to a pipe.
+struct JobReport {
+  enum Kind : int { kStarted, kStopped } kind;
+  int value;  // kStarted: the program's process id; kStopped: the signal that stopped it
+};
+
+// The session leader of a job run, as a shell: starts the program as a job, in the foreground
+// or not, and reports its process id and each stop to reports. After a stop it waits for a byte
+// on commands and then, as fg does, gives the job the foreground and continues it. Ends with the
+// program's status as a shell gives it.
+[[noreturn]] void leadJob(char* const* argv, bool foreground, int reports, int commands) {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  // Handing the foreground on from a process group that is not in it raises SIGTTOU.
+  ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    if (foreground) ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  // Both set the group and the foreground, so that neither depends on which runs first.
+  ::setpgid(job, job);
+  if (foreground) ::tcsetpgrp(STDIN_FILENO, job);
+  auto send = [reports](JobReport report) {
+    if (::write(reports, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) ::_exit(124);
+  };
+  send({JobReport::kStarted, job});
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(125);
+    if (WIFSTOPPED(status)) {
+      send({JobReport::kStopped, WSTOPSIG(status)});
+      char command;
+      if (::read(commands, &command, 1) != 1) ::kill(job, SIGKILL);
+      ::tcsetpgrp(STDIN_FILENO, job);
+      ::kill(-job, SIGCONT);
+      continue;
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
 
 // The program running on the slave side of a pseudo-terminal, seen from the master side.
 class TerminalRun {
@@ -40,6 +93,10 @@ class TerminalRun {
   TerminalRun(const std::string& cwd, std::vector<std::string> args, TerminalOptions options = {}) {
     int piped[2] = {-1, -1};
     if (options.stdoutToPipe && ::pipe(piped) != 0) throw std::runtime_error("pipe failed");
+    const bool asJob = options.job != TerminalOptions::Job::kNone;
+    int reports[2] = {-1, -1};
+    int commands[2] = {-1, -1};
+    if (asJob && (::pipe(reports) != 0 || ::pipe(commands) != 0)) throw std::runtime_error("pipe failed");
     const testing::CommandLine line(testing::programCommand(), args);
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
@@ -52,6 +109,11 @@ class TerminalRun {
       ::signal(SIGINT, options.sigintIgnored ? SIG_IGN : SIG_DFL);
       if (options.stdoutToPipe) ::dup2(piped[1], 1);
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      if (asJob) {
+        ::close(reports[0]);
+        ::close(commands[1]);
+        leadJob(line.argv.data(), options.job == TerminalOptions::Job::kForeground, reports[1], commands[0]);
+      }
       ::execv(line.argv[0], line.argv.data());
       ::_exit(127);
     }
@@ -61,15 +123,26 @@ class TerminalRun {
       ::close(piped[1]);
       piped_ = piped[0];
     }
+    if (asJob) {
+      ::close(reports[1]);
+      ::close(commands[0]);
+      reports_ = reports[0];
+      commands_ = commands[1];
+      const auto started = nextReport(10s);
+      if (started && started->kind == JobReport::kStarted) job_ = started->value;
+    }
   }
   ~TerminalRun() {
     if (pid_ > 0 && !exited_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    if (job_ > 0) ::kill(job_, SIGKILL);
     ::close(slave_);
     ::close(master_);
     if (piped_ >= 0) ::close(piped_);
+    if (reports_ >= 0) ::close(reports_);
+    if (commands_ >= 0) ::close(commands_);
   }
 
   // Reads the screen until it shows text (as onScreen() gives it: the CRs and bells left out);
@@ -126,7 +199,20 @@ class TerminalRun {
     ::ioctl(slave_, FIONREAD, &n);
     return n;
   }
-  pid_t pid() const { return pid_; }
+  // The program's process id (in a job run, not its session leader's).
+  pid_t pid() const { return job_ > 0 ? job_ : pid_; }
+
+  // In a job run: the signal of the program's next stop, or 0 when it does not stop within the
+  // timeout.
+  int nextStop(std::chrono::milliseconds timeout = 10s) {
+    const auto report = nextReport(timeout);
+    return report && report->kind == JobReport::kStopped ? report->value : 0;
+  }
+  // In a job run, after a stop: the session leader gives the program the terminal's foreground
+  // and continues it with SIGCONT, as fg does.
+  void continueInForeground() { ASSERT_EQ(::write(commands_, "f", 1), 1); }
+
+  void setSettings(const struct termios& t) { ::tcsetattr(slave_, TCSANOW, &t); }
   // Everything the program has written to the terminal so far, as it came.
   const std::string& screen() const { return screen_; }
 
@@ -145,7 +231,20 @@ class TerminalRun {
     return true;
   }
 
+  std::optional<JobReport> nextReport(std::chrono::milliseconds timeout) {
+    struct pollfd p = {reports_, POLLIN, 0};
+    JobReport report;
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0 ||
+        ::read(reports_, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+      return std::nullopt;
+    }
+    return report;
+  }
+
   pid_t pid_ = -1;
+  pid_t job_ = -1;
+  int reports_ = -1;
+  int commands_ = -1;
   int master_ = -1;
   int slave_ = -1;
   int piped_ = -1;
@@ -199,6 +298,7 @@ TEST_F(TerminalTest, KeyWaitEndsOnOneKey) {
   const KeyCase cases[] = {
       {"letter", "x"},
       {"Ctrl-C", "\x03"},
+      {"Ctrl-Z", "\x1a"},
       {"cursor up", "\x1b[A"},
       {"F5", "\x1b[15~"},
       {"Alt+a", "\x1b" "a"},
@@ -256,6 +356,74 @@ TEST_F(TerminalTest, SignalsDuringTheWaitRestoreTheTerminal) {
     EXPECT_EQ(run.exitStatus(), c.ignored ? 1 : 128 + c.sig);
     EXPECT_TRUE(sameSettings(run.settings(), before));
   }
+}
+
+// True once the terminal reads raw and without echo, as the key wait sets it, within the timeout.
+bool becomesRaw(const TerminalRun& run, std::chrono::milliseconds timeout = 5s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while ((run.settings().c_lflag & (ICANON | ECHO | ISIG)) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Show that a job stopped during the key wait gives the terminal back as it was before the run,
+// and that brought to the foreground again it takes the terminal's settings of that moment (the
+// shell may have set its own) as the ones to give back, reads raw again, and ends on one key.
+TEST_F(TerminalTest, StopDuringTheWaitGivesTheTerminalBack) {
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << sig);
+    TempDir dir;
+    TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.job = TerminalOptions::Job::kForeground});
+    const struct termios before = run.settings();
+    ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
+    ASSERT_TRUE(becomesRaw(run));
+    ::kill(run.pid(), sig);
+    ASSERT_EQ(run.nextStop(), sig);
+    EXPECT_TRUE(sameSettings(run.settings(), before)) << "stopped with the terminal raw";
+    struct termios shells = before;
+    shells.c_lflag ^= ECHOK;
+    run.setSettings(shells);
+    run.continueInForeground();
+    EXPECT_TRUE(becomesRaw(run)) << "continued with the terminal as the shell left it";
+    run.type("x");
+    EXPECT_EQ(run.exitStatus(), 1);
+    EXPECT_TRUE(sameSettings(run.settings(), shells));
+  }
+}
+
+// Show that where the system discards the stop (the program leads its session, so its process
+// group is orphaned), the wait goes on raw and one key ends it.
+TEST_F(TerminalTest, DiscardedStopLeavesTheWaitRaw) {
+  TempDir dir;
+  TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});
+  const struct termios before = run.settings();
+  ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
+  ASSERT_TRUE(becomesRaw(run));
+  ::kill(run.pid(), SIGTSTP);
+  EXPECT_TRUE(run.stillRunning());
+  EXPECT_TRUE(becomesRaw(run));
+  run.type("x");
+  EXPECT_EQ(run.exitStatus(), 1);
+  EXPECT_TRUE(sameSettings(run.settings(), before));
+}
+
+// Show that a job started in the background leaves the terminal alone (it stops on SIGTTOU when
+// it would make it raw) and waits for its key once brought to the foreground.
+TEST_F(TerminalTest, BackgroundJobWaitsOnceInTheForeground) {
+  TempDir dir;
+  TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.job = TerminalOptions::Job::kBackground});
+  const struct termios before = run.settings();
+  ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
+  ASSERT_EQ(run.nextStop(), SIGTTOU);
+  EXPECT_TRUE(sameSettings(run.settings(), before));
+  run.continueInForeground();
+  ASSERT_TRUE(becomesRaw(run));
+  EXPECT_TRUE(run.stillRunning()) << "the program must wait for a key";
+  run.type("x");
+  EXPECT_EQ(run.exitStatus(), 1);
+  EXPECT_TRUE(sameSettings(run.settings(), before));
 }
 
 // Show that with standard output redirected (as into a pipe to tee) the refusal arrives there
