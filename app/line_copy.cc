@@ -86,7 +86,12 @@ int copyLineRange(const CopyRequest& request, TextWriter& console, TextWriter& e
     // The output is released first, then the refusal is said (for the same file, with the key
     // wait), and the input is released last.
     output.close();
-    const int status = endRun(*refusal, request, console);
+    // Standard output that writes the input or the output file over its bytes (1<> in.txt) is
+    // no place for the messages.
+    const bool aboutStandardOutput =
+        *refusal == Ending::kInputIsStandardOutput || *refusal == Ending::kOutputIsStandardOutput;
+    TextWriter& says = aboutStandardOutput && sys::writesOverBytes(console.fd()) ? sayAside(console, errors) : console;
+    const int status = endRun(*refusal, request, says);
     input.close();
     return status;
   }

@@ -72,4 +72,10 @@ int endRun(Ending ending, const CopyRequest& request, TextWriter& console) {
   return row.status;
 }
 
+TextWriter& sayAside(TextWriter& console, TextWriter& errors) {
+  if (sys::writesOverBytes(errors.fd()) && sys::sameRegularFile(errors.fd(), console.fd())) errors.detach();
+  console.detach();
+  return errors;
+}
+
 }  // namespace pelkavorsin

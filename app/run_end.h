@@ -27,4 +27,11 @@ enum class Ending {
 // for one. Returns the ending's exit status. The caller closes its files around it in its order.
 int endRun(Ending ending, const CopyRequest& request, TextWriter& console);
 
+// Where a refusal is said when standard output (console) writes the input or the output file at a
+// place that holds bytes (1<> in.txt), so that the messages would go over them: nothing reaches
+// that file, not even what console's buffer holds (the banner, the dialogue's prompts), and the
+// refusal goes to standard error (errors), as standard output would have had it; nowhere when
+// errors writes over that file's bytes as well (1<> in.txt 2>&1). Returns the stream to say it on.
+TextWriter& sayAside(TextWriter& console, TextWriter& errors);
+
 }  // namespace pelkavorsin

@@ -81,4 +81,13 @@ bool sameOpenFile(int a, int b);
 // be overwritten, and devices, pipes and terminals are shared without harm.
 bool sameRegularFile(int a, int b);
 
+// True when fd is open on the file that name designates (links and other spellings included),
+// looked up without opening it for reading or writing (a FIFO would wait). Doubt answers false.
+bool isFileNamed(int fd, const std::string& name);
+
+// True only when a write on fd would go over bytes that its file already holds: a regular file
+// opened without O_APPEND, at a place before its end (as the shell's 1<> leaves standard output).
+// Doubt answers false. Always false on Windows, whose shells open no file that way.
+bool writesOverBytes(int fd);
+
 }  // namespace pelkavorsin::sys

@@ -160,4 +160,19 @@ bool sameRegularFile(int a, int b) {
   return S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool isFileNamed(int fd, const std::string& name) {
+  if (holdsZeroByte(name)) return false;
+  struct stat sf, sn;
+  if (::fstat(fd, &sf) != 0 || ::stat(name.c_str(), &sn) != 0) return false;
+  return sf.st_dev == sn.st_dev && sf.st_ino == sn.st_ino;
+}
+
+bool writesOverBytes(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  struct stat st;
+  if (flags < 0 || (flags & O_APPEND) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  return at >= 0 && at < st.st_size;
+}
+
 }  // namespace pelkavorsin::sys

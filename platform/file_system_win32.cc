@@ -81,6 +81,19 @@ bool sameFileId(HANDLE a, HANDLE b) {
   return sameVolume && std::memcmp(&ia.FileId, &ib.FileId, sizeof ia.FileId) == 0;
 }
 
+// The identity of the file that name designates, looked up with no access asked for (a folder or
+// a file open elsewhere without sharing included). False when there is none.
+bool identifyByName(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+  const auto wide = wideName(name);
+  if (!wide) return false;
+  HANDLE h = CreateFileW(wide->c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
 }  // namespace
 
 int openForReading(const std::string& name) {
@@ -146,18 +159,15 @@ bool hasPartTooLong(std::string_view name) { return longestNamePart(name) > kMax
 
 bool sameFile(const std::string& a, const std::string& b) {
   if (holdsZeroByte(a) || holdsZeroByte(b)) return false;
-  auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-    const auto wide = wideName(name);
-    if (!wide) return false;
-    HANDLE h = CreateFileW(wide->c_str(), 0, kShareMode | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return ok;
-  };
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  return identify(a, ia) && identify(b, ib) && sameIdentity(ia, ib);
+  return identifyByName(a, ia) && identifyByName(b, ib) && sameIdentity(ia, ib);
+}
+
+bool isFileNamed(int fd, const std::string& name) {
+  HANDLE h = diskFileHandle(fd);
+  BY_HANDLE_FILE_INFORMATION ifd, iname;
+  return h != INVALID_HANDLE_VALUE && !holdsZeroByte(name) && GetFileInformationByHandle(h, &ifd) &&
+         identifyByName(name, iname) && sameIdentity(ifd, iname);
 }
 
 bool sameOpenFile(int a, int b) {
@@ -185,5 +195,8 @@ bool sameRegularFile(int a, int b) {
   if (GetFileInformationByHandle(ha, &ia) && GetFileInformationByHandle(hb, &ib)) return sameIdentity(ia, ib);
   return sameFileId(ha, hb);
 }
+
+// cmd and PowerShell redirect standard output by emptying the file (>) or appending to it (>>).
+bool writesOverBytes(int) { return false; }
 
 }  // namespace pelkavorsin::sys

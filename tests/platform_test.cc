@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "tests/test_support.h"
 
 namespace pelkavorsin {
 namespace {
@@ -145,6 +146,45 @@ TEST(PlatformTest, TellsAPipeFromAFile) {
   EXPECT_FALSE(sys::isPipe(file));
   ::close(device);
   ::close(file);
+}
+
+// Show when a write would go over a file's bytes: a file opened without O_APPEND at a place
+// before its end (1<>), not at its end, not appending, not an empty file, not a pipe or device.
+TEST(PlatformTest, TellsAWriteOverAFilesBytes) {
+  testing::TempDir dir;
+  const std::string path = dir / "f.txt";
+  testing::writeFile(path, "0123456789");
+  const struct {
+    const char* name;
+    int flags;
+    off_t at;
+    bool over;
+  } cases[] = {
+      {"at the start", O_RDWR, 0, true},
+      {"in the middle", O_WRONLY, 5, true},
+      {"at the end", O_RDWR, 10, false},
+      {"appending", O_RDWR | O_APPEND, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = ::open(path.c_str(), c.flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, c.at, SEEK_SET), c.at);
+    EXPECT_EQ(sys::writesOverBytes(fd), c.over);
+    EXPECT_TRUE(sys::isFileNamed(fd, path));
+    EXPECT_FALSE(sys::isFileNamed(fd, dir / "other.txt"));
+    ::close(fd);
+  }
+  testing::writeFile(path, "");
+  const int empty = ::open(path.c_str(), O_RDWR);
+  EXPECT_FALSE(sys::writesOverBytes(empty));
+  ::close(empty);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_FALSE(sys::writesOverBytes(ends[1]));
+  EXPECT_FALSE(sys::isFileNamed(ends[1], path));
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

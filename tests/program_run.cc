@@ -37,11 +37,12 @@ RunOptions optionsFor(const RunCase& c, const TempDir& dir, const TempDir& aside
   RunOptions options;
   options.given = c.given;
   const OutputTo to = c.given.stdoutTo;
-  if (to == OutputTo::kFile || to == OutputTo::kFileAppend) {
+  if (to == OutputTo::kFile || to == OutputTo::kFileAppend || to == OutputTo::kFileAtStart) {
     options.stdoutPath = dir / (c.stdoutFile.empty() ? c.output : c.stdoutFile);
   }
   if (c.errors) options.stderrPath = aside / "stderr";
   if (c.stderrIntoOutput) options.stderrPath = dir / c.output;
+  options.stderrOnStdout = c.stderrOnStdout;
   if (c.faultShim) {
     options.program = PELKAVORSIN_DYNAMIC_BINARY;
     options.given.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);

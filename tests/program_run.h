@@ -37,14 +37,15 @@ struct RunCase {
   std::function<void(const TempDir&)> setup = nullptr;  // more of the folder, made last
   bool posixOnly = false;                               // skipped when testing the Windows build
 
-  // How the run is started, beyond its arguments and what it is given (given.stdoutTo kFile and
-  // kFileAppend write into the output file).
+  // How the run is started, beyond its arguments and what it is given (given.stdoutTo kFile,
+  // kFileAppend and kFileAtStart write into the output file, or into stdoutFile).
   bool stderrIntoOutput = false;  // standard error into the output file as well
+  bool stderrOnStdout = false;    // standard error on standard output's descriptor, as 2>&1
   bool faultShim = false;         // the dynamically linked program, with the fault shim preloaded
 
   // What else the run must leave behind.
   std::string output = "out.txt";              // the output file, relative to the folder
-  std::string stdoutFile = {};                 // the file given.stdoutTo kFile and kFileAppend write; empty: output
+  std::string stdoutFile = {};                 // the file that given.stdoutTo's files write; empty: output
   std::optional<std::string> inputAfter = {};  // in.txt after the run; nothing: as before it
   Holds holds = Holds::kExactly;
   std::optional<std::string> errors = {};            // standard error, compared when given

@@ -240,10 +240,11 @@ TEST(ProgramTest, AFifoOutputWhoseReaderLeavesFailsTheCopy) {
   }
 }
 
-// Show that an output file that standard output already writes (>, >>, a second name of it,
-// /dev/stdout) is refused with status 3 and nothing emptied, the messages following what the file
-// held; and that standard error never writes its line into the output file. Windows has no
-// /dev/stdout.
+// Show that an output file that standard output already writes (>, >>, 1<>, a second name of it,
+// /dev/stdout) is refused with status 3 and nothing emptied: the messages follow what the file
+// held, and where they would go over its bytes (1<>) the refusal goes to standard error alone, or
+// nowhere when that writes the file too; and that standard error never writes its line into the
+// output file. Windows has no /dev/stdout and no 1<>.
 TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
   using expected::isStandardOutput;
   using testing::OutputTo;
@@ -257,6 +258,15 @@ TEST(ProgramTest, RefusesTheFileThatStandardOutputWrites) {
       {.name = ">> log", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old log\n",
        .given = {.stdoutTo = OutputTo::kFileAppend}, .file = "old log\n" + kBanner + isStandardOutput("out.txt"),
        .status = 3},
+      {.name = "1<> out.txt", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
+       .given = {.stdoutTo = OutputTo::kFileAtStart}, .file = "old\r\n", .status = 3, .posixOnly = true,
+       .errors = isStandardOutput("out.txt")},
+      {.name = "1<> out.txt 2>&1", .args = {"in.txt", "out.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
+       .given = {.stdoutTo = OutputTo::kFileAtStart}, .file = "old\r\n", .status = 3, .posixOnly = true,
+       .stderrOnStdout = true},
+      {.name = "1<> an empty out.txt: no bytes to go over", .args = {"in.txt", "out.txt", "2", "3"},
+       .input = kTenLines, .before = "", .given = {.stdoutTo = OutputTo::kFileAtStart},
+       .file = kBanner + isStandardOutput("out.txt"), .status = 3, .posixOnly = true, .errors = ""},
       {.name = "a hard link of it", .args = {"in.txt", "link.txt", "2", "3"}, .input = kTenLines, .before = "old\r\n",
        .given = {.stdoutTo = OutputTo::kFileAppend}, .file = "old\r\n" + kBanner + isStandardOutput("link.txt"),
        .status = 3, .setup = hardLink},
@@ -291,8 +301,11 @@ TEST(ProgramTest, WritesNothingToStandardErrorWhenAllIsWell) {
              .errors = ""}});
 }
 
-// Show that one file under two names is refused like equal names, and neither name is changed.
+// Show that one file under two names is refused like equal names, and neither name is changed;
+// and that where standard output writes over that file's bytes (1<>), the refusal goes to
+// standard error alone, or nowhere when that writes the file too. Windows has no 1<>.
 TEST(ProgramTest, RefusesTheSameFile) {
+  using testing::OutputTo;
   auto link = [](const char* target, const char* name, bool symbolic) {
     return [=](const TempDir& dir) {
       int rc =
@@ -315,6 +328,15 @@ TEST(ProgramTest, RefusesTheSameFile) {
        .file = kTenLines, .status = 1, .setup = link("in.txt", "out.txt", false)},
       {.name = "symbolic link", .args = {"out.txt", "in.txt", "1", "5"}, .input = kTenLines, .out = refused,
        .file = kTenLines, .status = 1, .setup = link("in.txt", "out.txt", true)},
+      {.name = "equal names, 1<> in.txt", .args = {"in.txt", "in.txt", "1", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kFileAtStart}, .status = 1, .posixOnly = true, .stdoutFile = "in.txt",
+       .errors = expected::kSameName},
+      {.name = "hard link, 1<> out.txt 2>&1", .args = {"in.txt", "out.txt", "1", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kFileAtStart}, .file = kTenLines, .status = 1, .setup = link("in.txt", "out.txt", false),
+       .posixOnly = true, .stderrOnStdout = true},
+      {.name = "equal names, 1<> another file", .args = {"in.txt", "in.txt", "1", "5"}, .input = kTenLines,
+       .before = "other\r\n", .given = {.stdoutTo = OutputTo::kFileAtStart}, .file = refused, .status = 1,
+       .posixOnly = true, .output = "other.txt", .errors = ""},
   });
   // clang-format on
 }
@@ -396,10 +418,11 @@ TEST(ProgramTest, NamesAsLongAsTheSystemTakes) {
   runCases(cases);
 }
 
-// Show that standard output into the input file (>>, >) is refused with status 1 before the
-// output is opened: the input keeps its bytes, followed by the messages, which would otherwise be
-// read back into the copy once they fill a block (a long output name); the output is neither
-// created nor emptied.
+// Show that standard output into the input file (>>, >, 1<>) is refused with status 1 before the
+// output is opened: the messages would otherwise be read back into the copy once they fill a block
+// (a long output name). With >> the input keeps its bytes, followed by the messages; with 1<> it
+// keeps them all, and the refusal alone goes to standard error (the dialogue's prompts dropped
+// too), or nowhere when that writes the input as well. The output is neither created nor emptied.
 TEST(ProgramTest, RefusesStandardOutputIntoTheInput) {
   using testing::OutputTo;
   const std::string text = "eins\nzwei\ndrei\n";
@@ -418,6 +441,15 @@ TEST(ProgramTest, RefusesStandardOutputIntoTheInput) {
        .stdoutFile = "in.txt", .inputAfter = text + refused},
       {.name = "> in.txt", .args = {"in.txt", "out.txt", "1", "100"}, .input = text,
        .given = {.stdoutTo = OutputTo::kFile}, .status = 1, .stdoutFile = "in.txt", .inputAfter = refused},
+      {.name = "1<> in.txt", .args = {"in.txt", "out.txt", "1", "100"}, .input = text,
+       .given = {.stdoutTo = OutputTo::kFileAtStart}, .status = 1, .posixOnly = true, .stdoutFile = "in.txt",
+       .errors = expected::inputIsStandardOutput("in.txt")},
+      {.name = "1<> in.txt, the dialogue", .input = text,
+       .given = {.stdinBytes = "in.txt out.txt 1 100\n", .stdoutTo = OutputTo::kFileAtStart}, .status = 1,
+       .posixOnly = true, .stdoutFile = "in.txt", .errors = expected::inputIsStandardOutput("in.txt")},
+      {.name = "1<> in.txt 2>&1", .args = {"in.txt", "out.txt", "1", "100"}, .input = text,
+       .given = {.stdoutTo = OutputTo::kFileAtStart}, .status = 1, .posixOnly = true, .stderrOnStdout = true,
+       .stdoutFile = "in.txt"},
   });
   // clang-format on
 }

@@ -76,6 +76,7 @@ enum class OutputTo {
   kClosed,      // descriptor 1 closed at start
   kFile,        // RunOptions::stdoutPath, emptied first, as the shell's >
   kFileAppend,  // RunOptions::stdoutPath, appended to, as the shell's >>
+  kFileAtStart, // RunOptions::stdoutPath, read and written from its start, not emptied: the shell's 1<>
   kBrokenPipe,  // a pipe whose read end is closed before the start: every write meets no reader
 };
 
@@ -84,15 +85,16 @@ enum class OutputTo {
 struct RunGiven {
   std::string stdinBytes = {};          // standard input, closed after these bytes
   bool stdinClosed = false;             // descriptor 0 closed at start instead
-  OutputTo stdoutTo = OutputTo::kPipe;  // kFile and kFileAppend: RunOptions::stdoutPath
+  OutputTo stdoutTo = OutputTo::kPipe;  // kFile, kFileAppend, kFileAtStart: RunOptions::stdoutPath
   std::vector<std::string> env = {};    // NAME=value entries added to the environment
   bool pipeSignalIgnored = false;       // SIGPIPE ignored at start, as under nohup; else its default
 };
 
 struct RunOptions {
   RunGiven given;
-  std::string stdoutPath;                    // for kFile and kFileAppend
+  std::string stdoutPath;                    // for kFile, kFileAppend and kFileAtStart
   std::string stderrPath;                    // standard error goes to this file; empty: /dev/null
+  bool stderrOnStdout = false;               // standard error on standard output's descriptor (2>&1)
   int passedFd = -1;                         // handed to the program as descriptor 3, if set
   int timeoutSeconds = 20;                   // killed after this (times kEmulationSlowdown under qemu)
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set

@@ -178,6 +178,15 @@ bool TextWriter::flush() {
   return writeError_ == 0;
 }
 
+void TextWriter::detach() {
+  if (ownsFd_) sys::closeFile(fd_);
+  fd_ = -1;
+  ownsFd_ = false;
+  used_ = 0;
+  leadSize_ = 0;
+  reserved_ = false;
+}
+
 int TextWriter::close() {
   if (fd_ < 0) return writeError_;
   flush();

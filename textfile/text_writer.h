@@ -91,6 +91,11 @@ class TextWriter {
   // Returns the errno of the first write or close failure of this stream, or 0.
   int close();
 
+  // Lets go of the descriptor and drops what the buffer holds, unwritten: nothing written before
+  // or after reaches the file, and close() reports no failure of its own. For standard output
+  // found to write over the bytes of a file that must keep them.
+  void detach();
+
   // The errno of the first failed write; 0 if none.
   int writeError() const { return writeError_; }
 
