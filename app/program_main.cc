@@ -13,7 +13,7 @@
 namespace pelkavorsin {
 
 int programMain(int argc, char** argv) {
-  // First of all, so that neither file of the copy can land on a closed standard descriptor.
+  // First of all: on Windows a standard stream closed at start is filled, and text mode is off.
   sys::prepareStandardStreams();
 
   // Standard output is unbuffered on the console, so every prompt shows before the wait for its

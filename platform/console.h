@@ -16,11 +16,13 @@ int standardInputHandle();
 int standardOutputHandle();
 int standardErrorHandle();
 
-// Makes sure the three standard descriptors are taken, so that no file the program opens becomes
-// a standard stream. One closed at start is filled with the null device opened the wrong way
-// round: reading standard input and writing standard output then fail as on a closed descriptor.
-// Where the system has a text mode for the standard streams, it is switched off here, so the
-// program's own conversions are the only ones.
+// Readies the standard streams at start. On POSIX a descriptor closed at start stays closed: the
+// file functions keep every file the program opens off descriptors 0 to 2, and a name that leads
+// to a closed standard stream (/dev/stdin, /dev/stdout) names no file. On Windows one closed at
+// start is filled with the NUL device opened the wrong way round, so that reading standard input
+// and writing standard output fail as on a closed descriptor (no name reaches a standard stream
+// there), and the text mode of the standard streams is switched off, so the program's own
+// conversions are the only ones.
 void prepareStandardStreams();
 
 // Writes the program's messages (WTF-8 on Windows) to standard output or error, fd. On Windows a

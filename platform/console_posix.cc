@@ -154,14 +154,10 @@ int standardInputHandle() { return STDIN_FILENO; }
 int standardOutputHandle() { return STDOUT_FILENO; }
 int standardErrorHandle() { return STDERR_FILENO; }
 
-void prepareStandardStreams() {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // open() takes the lowest free descriptor, which is this one.
-    int filler = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
-    if (filler >= 0 && filler != fd) ::close(filler);
-  }
-}
+// A standard descriptor closed at start stays closed: /dev/stdin or /dev/stdout named as a file is
+// then not there, as for cat, and the program's own files never land on it (openRetrying() in
+// file_system_posix.cc moves them up). There is no text mode to switch off.
+void prepareStandardStreams() {}
 
 // A terminal takes and gives bytes; names are bytes.
 int writeConsoleText(int fd, const char* data, std::size_t size) { return writeAll(fd, data, size); }

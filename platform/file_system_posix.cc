@@ -32,8 +32,8 @@ int openRetrying(const std::string& name, int flags) {
     fd = ::open(name.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -errno;
-  // A free standard descriptor (closed at start, and no /dev/null to fill it) would make this
-  // file the program's standard input or output: move it up.
+  // A free standard descriptor (closed at start, and left closed) would make this file the
+  // program's standard input or output: move it up.
   if (fd < kFirstOwnDescriptor) {
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstOwnDescriptor);
     const int error = errno;

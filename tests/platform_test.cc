@@ -42,26 +42,23 @@ int inChildWithoutStandardStreams(Body body) {
   });
 }
 
-// Show that standard descriptors closed at start are taken before any file is opened, and that
-// the stand-ins fail as the closed descriptors did: the program's files can never become its
-// standard input or output, whose messages would then land in the output file.
+// Show that standard descriptors closed at start still fail as closed descriptors once the
+// streams are readied: reading standard input and writing standard output or error gives EBADF.
 TEST(PlatformTest, ClosedStandardStreamsStayUnusable) {
   const int code = inChildWithoutStandardStreams([] {
     sys::prepareStandardStreams();
     int found = 0;
     char byte = 'x';
-    if (::open("/dev/null", O_RDONLY) < 3) found |= 1;
     if (::read(0, &byte, 1) != -1 || errno != EBADF) found |= 2;
     if (::write(1, &byte, 1) != -1 || errno != EBADF) found |= 4;
     if (::write(2, &byte, 1) != -1 || errno != EBADF) found |= 8;
     return found;
   });
-  EXPECT_EQ(code, 0) << "-1: the child did not end; 1: a file took a standard descriptor; 2, 4, 8: stdin, stdout, "
-                        "stderr usable";
+  EXPECT_EQ(code, 0) << "-1: the child did not end; 2, 4, 8: stdin, stdout, stderr usable";
 }
 
 // Show that the files of the copy take descriptors above the standard ones even when these are
-// free, as when they were closed at start and there was no /dev/null to fill them.
+// free, as when they were closed at start.
 TEST(PlatformTest, OwnFilesNeverTakeAStandardDescriptor) {
   const int code = inChildWithoutStandardStreams([] {
     int found = 0;

@@ -191,6 +191,32 @@ TEST(ProgramTest, ReportsALostStandardOutput) {
   // clang-format on
 }
 
+// Show that a standard stream closed at start, named as a file, is not there, as for cat: the
+// input is not found (status 2), the output not created (status 3), nothing copied and nothing
+// claimed; and that the null device named itself still works. Windows has no such names.
+TEST(ProgramTest, AClosedStandardStreamNamedAsAFileIsNotThere) {
+  using testing::OutputTo;
+  std::vector<testing::RunCase> cases;
+  for (const char* name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    cases.push_back({.name = name, .args = {name, "out.txt", "1", "10"}, .input = kTenLines,
+                     .given = {.stdinClosed = true}, .out = kBanner + expected::notFound(name), .status = 2,
+                     .posixOnly = true});
+  }
+  // clang-format off
+  const std::string lost = expected::kStandardOutputFailed;
+  cases.insert(cases.end(), {
+      {.name = "/dev/stdout", .args = {"in.txt", "/dev/stdout", "1", "10"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kClosed}, .status = 3, .posixOnly = true, .errors = lost,
+       .folder = std::set<std::string>{"in.txt"}},
+      {.name = "/dev/null as the input", .args = {"/dev/null", "out.txt", "1", "10"}, .given = {.stdinClosed = true},
+       .out = kCopiedOut, .file = "", .posixOnly = true},
+      {.name = "/dev/null as the output", .args = {"in.txt", "/dev/null", "1", "10"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kClosed}, .status = 5, .posixOnly = true, .errors = lost},
+  });
+  // clang-format on
+  runCases(cases);
+}
+
 // Show that a standard output whose reader has gone ends the program by SIGPIPE, as it ends cat,
 // once the copy is complete (the messages wait for the end of the run); /dev/stdout named as the
 // output on that pipe fails the copy's first write, and the message of that failure then meets the

@@ -83,9 +83,9 @@ TEST(RobustnessTest, InjectedFaults) {
   // clang-format on
 }
 
-// Show that with standard input and output closed and no /dev/null to stand in for them, the
-// input and output files still never become descriptors 0 and 1: a read of descriptor 0 and a
-// write to descriptor 1 fail here, and neither touches the copy.
+// Show that with standard input and output closed (and no /dev/null on the system either), the
+// input and output files never become descriptors 0 and 1: a read of descriptor 0 and a write to
+// descriptor 1 fail here, and neither touches the copy.
 TEST(RobustnessTest, NoFileOnAStandardDescriptorWithoutDevNull) {
   const std::string eio = std::to_string(EIO);
   runCases({{.name = "in.txt, lines 2 and 3",
