@@ -28,8 +28,7 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
   // Equal names, or two names of one file: creating the output would destroy the input.
   if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
     // Standard output over the bytes of that one file (1<> in.txt) would destroy it as well.
-    const bool overInput =
-        sys::writesOverBytes(console.fd()) && sys::isFileNamed(console.fd(), request.inputfile);
+    const bool overInput = sys::writesOverBytes(console.fd()) && sys::isFileNamed(console.fd(), request.inputfile);
     return endRun(Ending::kSameFile, request, overInput ? sayAside(console, errors) : console);
   }
   return copyLineRange(request, console, errors);

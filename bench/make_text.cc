@@ -3,13 +3,20 @@
 // with CR LF (as Windows PowerShell writes it: the mark first) or as UTF-16LE with LF alone
 // (utf16le-lf: PowerShell 7's Out-File -Encoding unicode on Linux), a file of three equally long
 // lines, or (mixed) the log-like lines ended by LF, CR LF, CR CR LF or LF with a lone CR inside,
-// with a Ctrl-Z three quarters of the way through. The kinds whose CRs are not all in CR LF pairs
-// (see kCrKinds) are cut to exactly the size asked for, a UTF-16 one of odd size in an odd byte.
+// with a Ctrl-Z three quarters of the way through (in the last line of a file too small to start
+// a line past that point). The kinds whose CRs are not all in CR LF pairs (see kCrKinds) are cut
+// to exactly the size asked for, a UTF-16 one of odd size in an odd byte; the others end with a
+// whole line. An unknown kind or a size that is not decimal digits alone is refused with status 2
+// before the file is made; a file that cannot be created or written (a full disk) ends the
+// program with status 1. Each with a message.
+//   make_text KIND BYTES FILE
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,31 +122,9 @@ bool writeCrKind(const CrKind& kind, std::uint64_t size, std::FILE* out) {
   return !std::ferror(out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string kinds = "crlf|lf|utf16le|utf16le-lf|utf16be|long|mixed";
-  for (const CrKind& each : kCrKinds) kinds += std::string("|") + each.name;
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_text %s BYTES FILE\n", kinds.c_str());
-    return 2;
-  }
-  const std::string kind = argv[1];
-  const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
-  for (const CrKind& each : kCrKinds) {
-    if (kind != each.name) continue;
-    std::FILE* out = std::fopen(argv[3], "wb");
-    if (out == nullptr) return 1;
-    const bool written = writeCrKind(each, size, out);
-    return std::fclose(out) == 0 && written ? 0 : 1;
-  }
-  // Three lines need a line feed each.
-  if (kind == "long" && size < 3) {
-    std::fprintf(stderr, "make_text: long needs 3 bytes or more, for its three line feeds\n");
-    return 2;
-  }
-  std::FILE* out = std::fopen(argv[3], "wb");
-  if (out == nullptr) return 1;
+// Writes one of the kinds crlf, lf, utf16le, utf16le-lf, utf16be, long or mixed: whole lines until
+// size bytes or more are written. False when a write fails.
+bool writePlainKind(const std::string& kind, std::uint64_t size, std::FILE* out) {
   std::vector<char> line;
   std::uint64_t state = 0x9E3779B97F4A7C15u, written = 0;
   auto next = [&] {  // xorshift64: fixed seed, fixed bytes
@@ -155,7 +140,7 @@ int main(int argc, char** argv) {
       for (std::uint64_t left = each - 1; left > 0;) {
         std::size_t n = static_cast<std::size_t>(left < chunk.size() ? left : chunk.size());
         for (std::size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>('a' + (next() % 26));
-        std::fwrite(chunk.data(), 1, n, out);
+        if (std::fwrite(chunk.data(), 1, n, out) != n) return false;
         left -= n;
       }
       std::fputc('\n', out);
@@ -168,7 +153,7 @@ int main(int argc, char** argv) {
     bool ctrlZWritten = false;
     std::vector<char> units;
     if (utf16) written += std::fwrite(bigEndian ? "\xfe\xff" : "\xff\xfe", 1, 2, out);
-    while (written < size) {
+    while (written < size && !std::ferror(out)) {
       // 20..114 text bytes: a mean of 67 with the LF, 68 with CR LF.
       std::size_t length = 20 + static_cast<std::size_t>(next() % 95);
       line.resize(length);
@@ -187,7 +172,8 @@ int main(int argc, char** argv) {
           default:
             break;
         }
-        if (!ctrlZWritten && written >= size / 4 * 3) {
+        // Three quarters of the way through, or in the last line (this one, with its Ctrl-Z and LF).
+        if (!ctrlZWritten && (written >= size / 4 * 3 || written + line.size() + 2 >= size)) {
           line.push_back('\x1a');
           ctrlZWritten = true;
         }
@@ -208,5 +194,63 @@ int main(int argc, char** argv) {
       }
     }
   }
-  return std::fclose(out) == 0 ? 0 : 1;
+  return !std::ferror(out);
+}
+
+// A size in bytes: decimal digits alone, within 64 bits; nothing for anything else (a sign, a
+// blank, a suffix).
+std::optional<std::uint64_t> byteCount(const char* text) {
+  const std::string digits = text;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  errno = 0;
+  const unsigned long long size = std::strtoull(text, nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+const char* const kPlainKinds[] = {"crlf", "lf", "utf16le", "utf16le-lf", "utf16be", "long", "mixed"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string kinds;
+  for (const char* each : kPlainKinds) kinds += std::string(kinds.empty() ? "" : "|") + each;
+  for (const CrKind& each : kCrKinds) kinds += std::string("|") + each.name;
+  const std::string usage = "usage: make_text " + kinds + " BYTES FILE\n";
+  if (argc != 4) {
+    std::fputs(usage.c_str(), stderr);
+    return 2;
+  }
+  const std::string kind = argv[1];
+  const CrKind* crKind = nullptr;
+  for (const CrKind& each : kCrKinds) {
+    if (kind == each.name) crKind = &each;
+  }
+  const bool plainKind = std::find(std::begin(kPlainKinds), std::end(kPlainKinds), kind) != std::end(kPlainKinds);
+  if (crKind == nullptr && !plainKind) {
+    std::fprintf(stderr, "make_text: no kind of text is called '%s'\n%s", argv[1], usage.c_str());
+    return 2;
+  }
+  const std::optional<std::uint64_t> size = byteCount(argv[2]);
+  if (!size) {
+    std::fprintf(stderr, "make_text: BYTES must be a whole number of bytes in decimal digits, not '%s'\n", argv[2]);
+    return 2;
+  }
+  // Three lines need a line feed each.
+  if (kind == "long" && *size < 3) {
+    std::fprintf(stderr, "make_text: long needs 3 bytes or more, for its three line feeds\n");
+    return 2;
+  }
+  std::FILE* out = std::fopen(argv[3], "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "make_text: cannot create %s: %s\n", argv[3], std::strerror(errno));
+    return 1;
+  }
+  const bool written = crKind != nullptr ? writeCrKind(*crKind, *size, out) : writePlainKind(kind, *size, out);
+  const int writeError = errno;
+  if (std::fclose(out) != 0 || !written) {
+    std::fprintf(stderr, "make_text: writing %s failed: %s\n", argv[3], std::strerror(written ? errno : writeError));
+    return 1;
+  }
+  return 0;
 }

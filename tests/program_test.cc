@@ -198,8 +198,12 @@ TEST(ProgramTest, AClosedStandardStreamNamedAsAFileIsNotThere) {
   using testing::OutputTo;
   std::vector<testing::RunCase> cases;
   for (const char* name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
-    cases.push_back({.name = name, .args = {name, "out.txt", "1", "10"}, .input = kTenLines,
-                     .given = {.stdinClosed = true}, .out = kBanner + expected::notFound(name), .status = 2,
+    cases.push_back({.name = name,
+                     .args = {name, "out.txt", "1", "10"},
+                     .input = kTenLines,
+                     .given = {.stdinClosed = true},
+                     .out = kBanner + expected::notFound(name),
+                     .status = 2,
                      .posixOnly = true});
   }
   // clang-format off

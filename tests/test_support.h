@@ -71,13 +71,13 @@ struct CommandLine {
 
 // Where a run's standard output goes.
 enum class OutputTo {
-  kPipe,        // captured in RunResult::out
-  kDevFull,     // /dev/full: every write fails with ENOSPC
-  kClosed,      // descriptor 1 closed at start
-  kFile,        // RunOptions::stdoutPath, emptied first, as the shell's >
-  kFileAppend,  // RunOptions::stdoutPath, appended to, as the shell's >>
-  kFileAtStart, // RunOptions::stdoutPath, read and written from its start, not emptied: the shell's 1<>
-  kBrokenPipe,  // a pipe whose read end is closed before the start: every write meets no reader
+  kPipe,         // captured in RunResult::out
+  kDevFull,      // /dev/full: every write fails with ENOSPC
+  kClosed,       // descriptor 1 closed at start
+  kFile,         // RunOptions::stdoutPath, emptied first, as the shell's >
+  kFileAppend,   // RunOptions::stdoutPath, appended to, as the shell's >>
+  kFileAtStart,  // RunOptions::stdoutPath, read and written from its start, not emptied: the shell's 1<>
+  kBrokenPipe,   // a pipe whose read end is closed before the start: every write meets no reader
 };
 
 // What a run is given besides its arguments: its standard input and output, and its

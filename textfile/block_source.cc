@@ -15,27 +15,9 @@ using streams::kAlignment;
 
 namespace {
 
-// A byte order mark and the byte that tells a UTF-32 mark (FF FE 00 00) from it fit in 4 bytes.
-constexpr std::size_t kMarkBytes = 4;
-
 // Before the place where reads land (on a multiple of kAlignment) lies room for what is carried
 // over from the block before: at most a CR unit and an odd byte.
 constexpr std::size_t kCarryRoom = 3;
-
-// The encoding that the first `have` bytes of a file mark; kUndecided while more bytes could still
-// decide it (unless atEnd: then no more come).
-TextEncoding markedEncoding(const unsigned char* b, std::size_t have, bool atEnd) {
-  const TextEncoding notYet = atEnd ? TextEncoding::kBytes : TextEncoding::kUndecided;
-  if (have == 0) return notYet;
-  if (b[0] != 0xFF && b[0] != 0xFE) return TextEncoding::kBytes;
-  if (have < 2) return notYet;
-  if (b[0] == 0xFE) return b[1] == 0xFF ? TextEncoding::kUtf16Be : TextEncoding::kBytes;
-  if (b[1] != 0xFE) return TextEncoding::kBytes;
-  // FF FE: little-endian UTF-16, unless FF FE 00 00, the mark of UTF-32.
-  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? TextEncoding::kUndecided : TextEncoding::kUtf16Le;
-  if (have < 4) return atEnd ? TextEncoding::kUtf16Le : TextEncoding::kUndecided;
-  return b[3] == 0 ? TextEncoding::kBytes : TextEncoding::kUtf16Le;
-}
 
 // Whether the character of W bytes at `at` is c, and c written there.
 template <std::size_t W>
@@ -61,6 +43,19 @@ BlockShape shapeOf(const scan::BlockSurvey& found) {
 }
 
 }  // namespace
+
+TextEncoding markedEncoding(const unsigned char* b, std::size_t have, bool atEnd) {
+  const TextEncoding notYet = atEnd ? TextEncoding::kBytes : TextEncoding::kUndecided;
+  if (have == 0) return notYet;
+  if (b[0] != 0xFF && b[0] != 0xFE) return TextEncoding::kBytes;
+  if (have < 2) return notYet;
+  if (b[0] == 0xFE) return b[1] == 0xFF ? TextEncoding::kUtf16Be : TextEncoding::kBytes;
+  if (b[1] != 0xFE) return TextEncoding::kBytes;
+  // FF FE: little-endian UTF-16, unless FF FE 00 00, the mark of UTF-32.
+  if (have < 3 || b[2] != 0) return have < 3 && !atEnd ? TextEncoding::kUndecided : TextEncoding::kUtf16Le;
+  if (have < 4) return atEnd ? TextEncoding::kUtf16Le : TextEncoding::kUndecided;
+  return b[3] == 0 ? TextEncoding::kBytes : TextEncoding::kUtf16Le;
+}
 
 BlockSource::BlockSource(std::size_t blockSize)
     : buffer_(new char[kCarryRoom + kAlignment + std::max<std::size_t>(blockSize, kMarkBytes)]),

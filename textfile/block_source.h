@@ -28,6 +28,13 @@ struct Reading {
 // The encoding of the text: bytes, or UTF-16 in the byte order of its byte order mark.
 enum class TextEncoding { kUndecided, kBytes, kUtf16Le, kUtf16Be };
 
+// A byte order mark and the byte that tells a UTF-32 mark (FF FE 00 00) from it fit in 4 bytes.
+inline constexpr std::size_t kMarkBytes = 4;
+
+// The encoding that the first `have` bytes of a file mark; kUndecided while more bytes could still
+// decide it (unless atEnd: then no more come).
+TextEncoding markedEncoding(const unsigned char* b, std::size_t have, bool atEnd);
+
 // How a fresh block is looked at.
 enum class Survey {
   kCounted,    // scan::Kernels::survey: where its text ends, whether it holds a CR, its LFs
