@@ -43,6 +43,8 @@ std::optional<Ending> prepareOutput(TextWriter& output, const std::string& name,
   // and be copied whenever more than a block of them is written before the copy reads its end.
   // Refused before the output is opened, so that nothing is created or emptied and nothing read.
   if (readsFileOf(input, console)) return Ending::kInputIsStandardOutput;
+  // Standard error over the input's bytes (2<> in.txt): its one line would go over them.
+  if (sys::writesOverBytes(errors.fd()) && sys::sameRegularFile(errors.fd(), input.fd())) errors.close();
   if (const int error = output.open(name); error != 0) {
     // Too long for the file system, as a whole or in one of its parts: refused as too long, not
     // as not creatable.

@@ -27,9 +27,13 @@ int runProgram(const std::vector<std::string>& args, TextReader& in, TextWriter&
 
   // Equal names, or two names of one file: creating the output would destroy the input.
   if (request.inputfile == request.outputfile || sys::sameFile(request.inputfile, request.outputfile)) {
-    // Standard output over the bytes of that one file (1<> in.txt) would destroy it as well.
-    const bool overInput = sys::writesOverBytes(console.fd()) && sys::isFileNamed(console.fd(), request.inputfile);
-    return endRun(Ending::kSameFile, request, overInput ? sayAside(console, errors) : console);
+    // Standard output or error over the bytes of that one file (1<> in.txt, 2<> in.txt) would
+    // destroy it as well.
+    const auto writesOverInput = [&](const TextWriter& stream) {
+      return sys::writesOverBytes(stream.fd()) && sys::isFileNamed(stream.fd(), request.inputfile);
+    };
+    if (writesOverInput(errors)) errors.close();
+    return endRun(Ending::kSameFile, request, writesOverInput(console) ? sayAside(console, errors) : console);
   }
   return copyLineRange(request, console, errors);
 }

@@ -43,6 +43,10 @@ RunOptions optionsFor(const RunCase& c, const TempDir& dir, const TempDir& aside
   if (c.errors) options.stderrPath = aside / "stderr";
   if (c.stderrIntoOutput) options.stderrPath = dir / c.output;
   options.stderrOnStdout = c.stderrOnStdout;
+  if (c.stderrOverInput) {
+    options.stderrPath = dir / "in.txt";
+    options.stderrAtStart = true;
+  }
   if (c.faultShim) {
     options.program = PELKAVORSIN_DYNAMIC_BINARY;
     options.given.env.push_back(std::string("LD_PRELOAD=") + PELKAVORSIN_FAULT_SHIM);

@@ -41,6 +41,7 @@ struct RunCase {
   // kFileAppend and kFileAtStart write into the output file, or into stdoutFile).
   bool stderrIntoOutput = false;  // standard error into the output file as well
   bool stderrOnStdout = false;    // standard error on standard output's descriptor, as 2>&1
+  bool stderrOverInput = false;   // standard error at the start of in.txt, not emptied, as 2<> in.txt
   bool faultShim = false;         // the dynamically linked program, with the fault shim preloaded
 
   // What else the run must leave behind.

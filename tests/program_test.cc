@@ -162,7 +162,8 @@ TEST(ProgramTest, AnOutputThatCannotBeEmptiedIsNotCreated) {
 
 // Show that messages that cannot be written are reported on standard error with status 5 when
 // the run would have ended with 0; the copy itself is complete, and a failure status says more.
-// Wine puts something of its own on a closed descriptor: those rows are for POSIX.
+// Where standard error would write over the input's bytes (2<>), its line is left out. Wine puts
+// something of its own on a closed descriptor: those rows are for POSIX; Windows has no 2<>.
 TEST(ProgramTest, ReportsALostStandardOutput) {
   using testing::OutputTo;
   const std::string lost = expected::kStandardOutputFailed;
@@ -182,6 +183,11 @@ TEST(ProgramTest, ReportsALostStandardOutput) {
        .given = {.stdoutTo = OutputTo::kDevFull}, .status = 2, .errors = lost},
       {.name = "same name keeps 1", .args = {"in.txt", "in.txt", "1", "2"}, .input = kTenLines,
        .given = {.stdoutTo = OutputTo::kDevFull}, .status = 1, .errors = lost},
+      {.name = "2<> in.txt", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kDevFull}, .file = lines(3, 5), .status = 5, .posixOnly = true,
+       .stderrOverInput = true},
+      {.name = "same name, 2<> in.txt", .args = {"in.txt", "in.txt", "1", "2"}, .input = kTenLines,
+       .given = {.stdoutTo = OutputTo::kDevFull}, .status = 1, .posixOnly = true, .stderrOverInput = true},
       {.name = "dialogue without input keeps 1", .input = kTenLines,
        .given = {.stdinClosed = true, .stdoutTo = OutputTo::kClosed}, .status = 1, .posixOnly = true, .errors = lost},
       {.name = "pipe without a reader, SIGPIPE ignored", .args = {"in.txt", "out.txt", "3", "5"}, .input = kTenLines,

@@ -122,7 +122,7 @@ Started::Started(const std::string& cwd, const std::vector<std::string>& args, c
       ::dup2(::open(options.stdoutPath.c_str(), O_RDWR | O_CREAT, 0600), 1);
     }
     const char* errors = options.stderrPath.empty() ? "/dev/null" : options.stderrPath.c_str();
-    ::dup2(::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    ::dup2(::open(errors, options.stderrAtStart ? O_RDWR | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (options.stderrOnStdout) ::dup2(1, 2);
     if (options.passedFd >= 0) ::dup2(options.passedFd, 3);
     ::closefrom(options.passedFd >= 0 ? 4 : 3);

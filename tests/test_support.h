@@ -95,6 +95,7 @@ struct RunOptions {
   std::string stdoutPath;                    // for kFile, kFileAppend and kFileAtStart
   std::string stderrPath;                    // standard error goes to this file; empty: /dev/null
   bool stderrOnStdout = false;               // standard error on standard output's descriptor (2>&1)
+  bool stderrAtStart = false;                // stderrPath read and written from its start, not emptied (2<>)
   int passedFd = -1;                         // handed to the program as descriptor 3, if set
   int timeoutSeconds = 20;                   // killed after this (times kEmulationSlowdown under qemu)
   std::string program = PELKAVORSIN_BINARY;  // replaced by PELKAVORSIN_COMMAND when that is set
