@@ -186,14 +186,16 @@ void waitForKey() {
   onContinue.sa_handler = takeTerminalOnContinue;
   // A signal the caller ignores (nohup, a background job) stays ignored: it ends or stops nothing,
   // so there is nothing to put back for it.
+  const auto forEachHandled = [&](auto visit) {
+    forEachEndingSignal([&](int sig) { visit(sig, restore); });
+    for (int sig : kStoppingSignals) visit(sig, gStopAction);
+    visit(SIGCONT, onContinue);
+  };
   struct sigaction previous[NSIG];
-  auto install = [&](int sig, const struct sigaction& action) {
+  forEachHandled([&](int sig, const struct sigaction& action) {
     ::sigaction(sig, nullptr, &previous[sig]);
     if (previous[sig].sa_handler != SIG_IGN) ::sigaction(sig, &action, nullptr);
-  };
-  forEachEndingSignal([&](int sig) { install(sig, restore); });
-  for (int sig : kStoppingSignals) install(sig, gStopAction);
-  install(SIGCONT, onContinue);
+  });
 
   // Started in the background, making the terminal raw stops the program by SIGTTOU until it is
   // brought to the foreground; the handler then takes the terminal, and the retry sets the same.
@@ -212,9 +214,7 @@ void waitForKey() {
   ::sigprocmask(SIG_BLOCK, &jobSignals, &before);
   if (gHold == kHeldRaw) setSettings(fd, gSavedSettings);
   gHold = kNotHeld;
-  forEachEndingSignal([&](int sig) { ::sigaction(sig, &previous[sig], nullptr); });
-  for (int sig : kStoppingSignals) ::sigaction(sig, &previous[sig], nullptr);
-  ::sigaction(SIGCONT, &previous[SIGCONT], nullptr);
+  forEachHandled([&](int sig, const struct sigaction&) { ::sigaction(sig, &previous[sig], nullptr); });
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   gTerminalFd = -1;
   ::close(fd);

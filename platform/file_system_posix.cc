@@ -167,10 +167,13 @@ bool isFileNamed(int fd, const std::string& name) {
   return sf.st_dev == sn.st_dev && sf.st_ino == sn.st_ino;
 }
 
+// Asked of standard output and error on every run, which are mostly terminals, pipes or /dev/null:
+// one fstat() answers for those.
 bool writesOverBytes(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
   struct stat st;
-  if (flags < 0 || (flags & O_APPEND) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) != 0) return false;
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   return at >= 0 && at < st.st_size;
 }
