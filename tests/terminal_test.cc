@@ -47,11 +47,13 @@ struct JobReport {
   int value;  // kStarted: the program's process id; kStopped: the signal that stopped it
 };
 
-// The session leader of a job run, as a shell: starts the program as a job, in the foreground
-// or not, and reports its process id and each stop to reports. After a stop it waits for a byte
-// on commands and then, as fg does, gives the job the foreground and continues it. Ends with the
-// program's status as a shell gives it.
+// The session leader of a job run, as a shell: once a byte comes on commands, starts the program
+// as a job, in the foreground or not, and reports its process id and each stop to reports. After
+// a stop it waits for a byte on commands and then, as fg does, gives the job the foreground and
+// continues it. Ends with the program's status as a shell gives it.
 [[noreturn]] void leadJob(char* const* argv, bool foreground, int reports, int commands) {
+  char command;
+  if (::read(commands, &command, 1) != 1) ::_exit(125);
   sigset_t ttou;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
@@ -77,7 +79,6 @@ struct JobReport {
     if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(125);
     if (WIFSTOPPED(status)) {
       send({JobReport::kStopped, WSTOPSIG(status)});
-      char command;
       if (::read(commands, &command, 1) != 1) ::kill(job, SIGKILL);
       ::tcsetpgrp(STDIN_FILENO, job);
       ::kill(-job, SIGCONT);
@@ -119,6 +120,7 @@ class TerminalRun {
     }
     // A second handle on the slave, to read its settings and what is left in its input queue.
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    atStart_ = settings();
     if (options.stdoutToPipe) {
       ::close(piped[1]);
       piped_ = piped[0];
@@ -128,6 +130,8 @@ class TerminalRun {
       ::close(commands[0]);
       reports_ = reports[0];
       commands_ = commands[1];
+      // The program starts once the settings it starts with are known.
+      if (::write(commands_, "s", 1) != 1) throw std::runtime_error("the session leader is gone");
       const auto started = nextReport(10s);
       if (started && started->kind == JobReport::kStarted) job_ = started->value;
     }
@@ -194,6 +198,9 @@ class TerminalRun {
     ::tcgetattr(slave_, &t);
     return t;
   }
+  // The terminal's settings before the program ran (in a job run, before it was started; else as
+  // soon as the terminal was there).
+  const struct termios& settingsAtStart() const { return atStart_; }
   int pendingInput() const {
     int n = -1;
     ::ioctl(slave_, FIONREAD, &n);
@@ -245,6 +252,7 @@ class TerminalRun {
   pid_t job_ = -1;
   int reports_ = -1;
   int commands_ = -1;
+  struct termios atStart_ = {};
   int master_ = -1;
   int slave_ = -1;
   int piped_ = -1;
@@ -376,7 +384,7 @@ TEST_F(TerminalTest, StopDuringTheWaitGivesTheTerminalBack) {
     SCOPED_TRACE(::testing::Message() << "signal " << sig);
     TempDir dir;
     TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.job = TerminalOptions::Job::kForeground});
-    const struct termios before = run.settings();
+    const struct termios before = run.settingsAtStart();
     ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
     ASSERT_TRUE(becomesRaw(run));
     ::kill(run.pid(), sig);
@@ -398,7 +406,7 @@ TEST_F(TerminalTest, StopDuringTheWaitGivesTheTerminalBack) {
 TEST_F(TerminalTest, DiscardedStopLeavesTheWaitRaw) {
   TempDir dir;
   TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"});
-  const struct termios before = run.settings();
+  const struct termios before = run.settingsAtStart();
   ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
   ASSERT_TRUE(becomesRaw(run));
   ::kill(run.pid(), SIGTSTP);
@@ -414,7 +422,7 @@ TEST_F(TerminalTest, DiscardedStopLeavesTheWaitRaw) {
 TEST_F(TerminalTest, BackgroundJobWaitsOnceInTheForeground) {
   TempDir dir;
   TerminalRun run(dir.path(), {"a.txt", "a.txt", "1", "5"}, {.job = TerminalOptions::Job::kBackground});
-  const struct termios before = run.settings();
+  const struct termios before = run.settingsAtStart();
   ASSERT_TRUE(run.waitFor(kSameNameOnScreen));
   ASSERT_EQ(run.nextStop(), SIGTTOU);
   EXPECT_TRUE(sameSettings(run.settings(), before));
